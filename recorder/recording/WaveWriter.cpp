@@ -1,0 +1,159 @@
+#include "recorder/recording/WaveWriter.h"
+
+#include <cstring>
+
+namespace velto {
+
+namespace {
+
+// Until Finish writes the real value, so that an unfinished file says so.
+constexpr DWORD kUnfinishedFact = 0xFFFFFFFF;
+constexpr LONG kPcmFormatBytes = 16;
+
+// The format record as it goes into "fmt ": 16 bytes for PCM, the whole record with its
+// extra bytes for anything else.
+LONG FormatBytes(const WAVEFORMATEX& format)
+{
+    if (format.wFormatTag == WAVE_FORMAT_PCM) return kPcmFormatBytes;
+    return static_cast<LONG>(sizeof(WAVEFORMATEX) + format.cbSize);
+}
+
+// "RIFF" and its length, "WAVE", "fmt " and its length, "fact" with its length and value,
+// "data" and its length.
+constexpr uint64_t kHeaderBytesBesideFormat = 12 + 8 + 12 + 8;
+constexpr uint64_t kLargestFile = 0x7FFFFFFF;
+
+}  // namespace
+
+uint64_t MaxWaveDataBytes(const WAVEFORMATEX& format)
+{
+    const uint64_t header = kHeaderBytesBesideFormat + static_cast<uint64_t>(FormatBytes(format));
+    uint64_t frame = format.nBlockAlign ? format.nBlockAlign : 1;
+    if (frame % 2) frame *= 2;  // an even length needs no pad byte
+    return (kLargestFile - header) / frame * frame;
+}
+
+CWaveWriter::CWaveWriter() = default;
+
+CWaveWriter::~CWaveWriter()
+{
+    if (file_) Finish(0);
+    // A Finish that failed twice must still not leak the handle.
+    if (file_) CloseAbandoned();
+}
+
+HRESULT CWaveWriter::Create(const std::wstring& path, const WAVEFORMATEX& format)
+{
+    if (file_) return E_FAIL;
+    // The file is opened here, by its wide name, and handed to the I/O system as a handle:
+    // some mmioOpenW implementations pass the name through the ANSI code page, which turns
+    // Korean folder and file names into question marks.
+    HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                  nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return E_FAIL;
+    MMIOINFO open{};
+    // The DOS I/O procedure takes an open handle in adwInfo[0] when no name is given; kernel
+    // handles fit in 32 bits on 64-bit Windows too. mmioClose closes it.
+    open.adwInfo[0] = static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(handle));
+    file_ = ::mmioOpenW(nullptr, &open, MMIO_ALLOCBUF | MMIO_READWRITE | MMIO_CREATE);
+    if (!file_) {
+        ::CloseHandle(handle);
+        return E_FAIL;
+    }
+    if (FAILED(WriteHeader(format))) {
+        CloseAbandoned();
+        return E_FAIL;
+    }
+    return S_OK;
+}
+
+HRESULT CWaveWriter::WriteHeader(const WAVEFORMATEX& format)
+{
+    riff_ = MMCKINFO{};
+    riff_.fccType = mmioFOURCC('W', 'A', 'V', 'E');
+    if (::mmioCreateChunk(file_, &riff_, MMIO_CREATERIFF) != MMSYSERR_NOERROR) return E_FAIL;
+
+    const LONG formatBytes = FormatBytes(format);
+    chunk_ = MMCKINFO{};
+    chunk_.ckid = mmioFOURCC('f', 'm', 't', ' ');
+    chunk_.cksize = static_cast<DWORD>(formatBytes);
+    if (::mmioCreateChunk(file_, &chunk_, 0) != MMSYSERR_NOERROR) return E_FAIL;
+    if (::mmioWrite(file_, reinterpret_cast<const char*>(&format), formatBytes) != formatBytes)
+        return E_FAIL;
+    if (::mmioAscend(file_, &chunk_, 0) != MMSYSERR_NOERROR) return E_FAIL;
+
+    chunk_ = MMCKINFO{};
+    chunk_.ckid = mmioFOURCC('f', 'a', 'c', 't');
+    if (::mmioCreateChunk(file_, &chunk_, 0) != MMSYSERR_NOERROR) return E_FAIL;
+    const DWORD unfinished = kUnfinishedFact;
+    if (::mmioWrite(file_, reinterpret_cast<const char*>(&unfinished), sizeof unfinished) !=
+        static_cast<LONG>(sizeof unfinished))
+        return E_FAIL;
+    if (::mmioAscend(file_, &chunk_, 0) != MMSYSERR_NOERROR) return E_FAIL;
+
+    chunk_ = MMCKINFO{};
+    chunk_.ckid = mmioFOURCC('d', 'a', 't', 'a');
+    if (::mmioCreateChunk(file_, &chunk_, 0) != MMSYSERR_NOERROR) return E_FAIL;
+    buffer_ = MMIOINFO{};
+    if (::mmioGetInfo(file_, &buffer_, 0) != MMSYSERR_NOERROR) return E_FAIL;
+    return S_OK;
+}
+
+HRESULT CWaveWriter::Write(DWORD length, const BYTE* bytes, DWORD* written)
+{
+    *written = 0;
+    if (!file_) return E_FAIL;
+    // Straight into the I/O system's own buffer, a whole stretch at a time; the system writes
+    // to disk only when a buffer is full.
+    while (*written < length) {
+        if (buffer_.pchNext >= buffer_.pchEndWrite) {
+            buffer_.dwFlags |= MMIO_DIRTY;
+            if (::mmioAdvance(file_, &buffer_, MMIO_WRITE) != MMSYSERR_NOERROR) return E_FAIL;
+            if (buffer_.pchNext >= buffer_.pchEndWrite) return E_FAIL;  // no room after all
+        }
+        const DWORD room = static_cast<DWORD>(buffer_.pchEndWrite - buffer_.pchNext);
+        const DWORD n = length - *written < room ? length - *written : room;
+        std::memcpy(buffer_.pchNext, bytes + *written, n);
+        buffer_.pchNext += n;
+        *written += n;
+    }
+    return S_OK;
+}
+
+HRESULT CWaveWriter::Finish(DWORD factValue)
+{
+    if (!file_) return E_FAIL;
+    buffer_.dwFlags |= MMIO_DIRTY;
+    if (::mmioSetInfo(file_, &buffer_, 0) != MMSYSERR_NOERROR) return E_FAIL;
+    // Ascending writes the real lengths: the data chunk's (and its pad byte when the length is
+    // odd), then the RIFF chunk's, which counts the pad byte.
+    if (::mmioAscend(file_, &chunk_, 0) != MMSYSERR_NOERROR) return E_FAIL;
+    if (::mmioAscend(file_, &riff_, 0) != MMSYSERR_NOERROR) return E_FAIL;
+
+    if (::mmioSeek(file_, 0, SEEK_SET) == -1) return E_FAIL;
+    if (::mmioDescend(file_, &riff_, nullptr, MMIO_FINDRIFF) != MMSYSERR_NOERROR) return E_FAIL;
+    MMCKINFO fact{};
+    fact.ckid = mmioFOURCC('f', 'a', 'c', 't');
+    if (::mmioDescend(file_, &fact, &riff_, MMIO_FINDCHUNK) == MMSYSERR_NOERROR) {
+        if (::mmioWrite(file_, reinterpret_cast<const char*>(&factValue), sizeof factValue) !=
+            static_cast<LONG>(sizeof factValue))
+            return E_FAIL;
+        ::mmioAscend(file_, &fact, 0);
+    }
+    if (::mmioAscend(file_, &riff_, 0) != MMSYSERR_NOERROR) return E_FAIL;
+
+    if (::mmioClose(file_, 0) != MMSYSERR_NOERROR) {
+        file_ = nullptr;  // the handle is gone either way
+        return E_FAIL;
+    }
+    file_ = nullptr;
+    return S_OK;
+}
+
+void CWaveWriter::CloseAbandoned()
+{
+    ::mmioClose(file_, 0);
+    file_ = nullptr;
+}
+
+}  // namespace velto
