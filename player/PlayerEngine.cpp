@@ -43,6 +43,35 @@ std::string Ending(const char* path)
     return Lower(path + (n > 3 ? n - 3 : 0));
 }
 
+// The file name's extension without its dot, lower case; empty when the name has none.
+std::string Extension(const char* path)
+{
+    const char* name = path;
+    for (const char* p = path; *p; ++p)
+        if (*p == '\\' || *p == '/' || *p == ':') name = p + 1;
+    const char* dot = std::strrchr(name, '.');
+    return dot && dot[1] ? Lower(dot + 1) : std::string();
+}
+
+// Whether `lowerExtension` is one of the record's extensions ("wv", "mp3;mp2"), whole. The
+// three-character ending alone never finds a two-letter extension: ".wv" is not in "WV".
+bool ExtensionListed(const PluginRecord& record, const std::string& lowerExtension)
+{
+    if (lowerExtension.empty()) return false;
+    const std::string list =
+        Lower(std::string(record.extension, strnlen(record.extension, sizeof record.extension))
+                  .c_str());
+    size_t start = 0;
+    for (;;) {
+        const size_t end = list.find(';', start);
+        if (list.compare(start, end == std::string::npos ? std::string::npos : end - start,
+                         lowerExtension) == 0)
+            return true;
+        if (end == std::string::npos) return false;
+        start = end + 1;
+    }
+}
+
 // ---- the output a faulty play is left with ----
 
 // A plug-in that faulted may still have a thread running that writes to its output. It is
@@ -260,6 +289,7 @@ bool PlayerEngine::SelectInput(const char* path, bool stream)
         if (CallPlugin(candidate.module, 0, candidate.in->IsOurFile, path) != 0) return true;
         if (PluginFaulted(candidate.module)) continue;
         if (ExtensionContains(candidate, wanted)) return true;
+        if (!stream && ExtensionListed(candidate, Extension(path))) return true;
     }
     // The current record keeps the last one tried.
     return false;

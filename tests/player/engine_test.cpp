@@ -54,7 +54,7 @@ struct SelectionCase {
 
 class Selection : public ::testing::TestWithParam<SelectionCase> {};
 
-TEST_P(Selection, ByIsOurFileOrByTheFilesLastThreeCharacters)
+TEST_P(Selection, ByIsOurFileTheFilesLastThreeCharactersOrItsExtension)
 {
     const SelectionCase& c = GetParam();
     Rig rig(c.extensions);
@@ -80,7 +80,14 @@ INSTANTIATE_TEST_SUITE_P(
                       // again, so not even its extension chooses it.
                       SelectionCase{"ThrowingIsOurFileIsNotChosenByItsExtension", "mp3", 0, 1,
                                     "song.mp3", 0},
-                      SelectionCase{"ThrowingIsOurFileIsNotOurs", "wav", 1, 1, "song.mp3", 0}),
+                      SelectionCase{"ThrowingIsOurFileIsNotOurs", "wav", 1, 1, "song.mp3", 0},
+                      // WavPack's plug-in says "WV" and answers 0 to IsOurFile: a two-letter
+                      // extension is matched whole, as one of the list's entries.
+                      SelectionCase{"TwoLetterExtension", "WV", 0, 0, "C:\\a\\tone.wv", 1},
+                      SelectionCase{"TwoLetterExtensionInAList", "ape;wv;tta", 0, 0, "tone.WV",
+                                    1},
+                      SelectionCase{"AnEntryIsMatchedWhole", "wvc", 0, 0, "C:\\a\\tone.wv", 0},
+                      SelectionCase{"AFoldersDotIsNoExtension", "wv", 0, 0, "C:\\a.wv\\tone", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PlayerEngine, ChoosesThePluginWhoseExtensionMatchesAmongSeveral)
