@@ -2,7 +2,8 @@
 // one-second tones (440, 660 and 880 Hz); the script records the sink while this program
 // plays it, then asks it how long the first tone was heard.
 //   play_start_bench.exe play FILE        through Ravelplay.dll and our plug-ins (the recorder's
-//                                         binding, from the program's folder), to the end
+//                                         binding, from the program's folder), to the end; with
+//                                         VELTO_PLAY_TRACE set, the output's times meanwhile
 //   play_start_bench.exe bare FILE.wav    the same PCM straight to wave-out in 100 ms blocks,
 //                                         all queued at once, waited for, closed
 //   play_start_bench.exe heard RAW        of a 44.1 kHz stereo s16 capture: "first=" the
@@ -46,6 +47,17 @@ int Play(const wchar_t* file)
     if (!window || !player.Open(window)) return 1;
     if (!player.Play(file, 255, 0) || player.GetCurrentState() != 2) return 1;
     const DWORD start = ::GetTickCount();
+    // VELTO_PLAY_TRACE set: the output's heard and written times every 20 ms of the first two
+    // seconds, on standard error, to see where a start is lost.
+    if (::GetEnvironmentVariableW(L"VELTO_PLAY_TRACE", nullptr, 0) > 0) {
+        using IntFn = int(__cdecl*)();
+        auto written = reinterpret_cast<IntFn>(::GetProcAddress(player.module(), "GetWrittenTime"));
+        while (::GetTickCount() - start < 2000) {
+            std::fprintf(stderr, "%5lu ms: output %5d written %5d\n", ::GetTickCount() - start,
+                         player.GetOutputTime(), written ? written() : -1);
+            ::Sleep(20);
+        }
+    }
     for (;;) {
         MSG m;
         if (::PeekMessageW(&m, window, WM_RAVELPLAY_END, WM_RAVELPLAY_END, PM_REMOVE)) break;
