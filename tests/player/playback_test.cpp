@@ -43,6 +43,13 @@ std::wstring Widen(const std::string& s)
     return std::wstring(s.begin(), s.end());
 }
 
+long long FileSize(const std::wstring& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return 0;
+    return (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
 std::vector<int16_t> ReadRaw(const std::wstring& path)
 {
     std::vector<int16_t> samples;
@@ -76,14 +83,18 @@ public:
     explicit MonitorRecording(const std::wstring& path) : path_(path)
     {
         unixPath_ = UnixPath(path);
+        // A short latency, and the play waits until the capture delivers: with parec's
+        // defaults the monitor hands over its first samples late and in large pieces, and a
+        // varying part of the start (up to a second) never reaches the file.
         const std::string command =
-            "exec /usr/bin/timeout 60 /usr/bin/parec "
+            "exec /usr/bin/timeout 60 /usr/bin/parec --latency-msec=20 "
             "--device=speakers.monitor --rate=44100 --channels=2 "
             "--format=s16le --raw > " +
             Quote(unixPath_);
         started_ =
             !unixPath_.empty() && StartUnixProgram(L"/bin/sh -c \"" + Widen(command) + L"\"");
-        ::Sleep(700);  // parec is connected and recording
+        for (int i = 0; started_ && i < 100 && FileSize(path) == 0; ++i) ::Sleep(50);
+        ::Sleep(300);
     }
     ~MonitorRecording() { Stop(); }
     bool ok() const { return started_; }
@@ -214,9 +225,8 @@ TEST_P(Playback, PlaysTheToneAndReportsTheEnd)
     EXPECT_EQ(sampleRate(), 44);
     EXPECT_EQ(channels(), 2);
 
-    // What the sink heard: the tone, at its pitch and level. Wine's sound system may drop up
-    // to a second at the start of a stream when the machine is busy, and a glitch or two on
-    // the way, so the tone is measured window by window and half the file must be heard.
+    // What the sink heard: the tone, at its pitch and level, and all of it but a glitch or two
+    // on the way (a busy machine), so the tone is measured window by window.
     const std::vector<int16_t> left = Channel(samples, 2, 0);
     const long first = FirstLoudSample(left, 1000);
     const long last = LastLoudSample(left, 1000);
@@ -225,7 +235,7 @@ TEST_P(Playback, PlaysTheToneAndReportsTheEnd)
     // With a seek: the second before it, then the rest from the new position.
     const double expectedSeconds =
         (c.seekTo < 0 ? c.seconds : 1.0 + c.seconds - c.seekTo / 1000.0) + pausedFor / 1000.0;
-    EXPECT_GE(heardSeconds, expectedSeconds / 2.0);
+    EXPECT_GE(heardSeconds, expectedSeconds - 0.6);
     EXPECT_LE(heardSeconds, expectedSeconds + 0.5);
     std::vector<double> pitches, levels;
     for (long at = first; at + kRate / 10 <= last; at += kRate / 10) {

@@ -29,9 +29,9 @@ void __cdecl Quit()
 {
     g_output->Close();
 }
-int __cdecl Open(int rate, int channels, int bits, int bufferMs, int prebufferMs)
+int __cdecl Open(int rate, int channels, int bits, int bufferMs, int)
 {
-    return g_output->Open(rate, channels, bits, bufferMs, prebufferMs);
+    return g_output->Open(rate, channels, bits, bufferMs);
 }
 void __cdecl Close()
 {

@@ -17,8 +17,7 @@ WaveOutput::~WaveOutput()
     Close();
 }
 
-int WaveOutput::Open(int sampleRate, int channels, int bitsPerSample, int bufferMs,
-                     int prebufferMs)
+int WaveOutput::Open(int sampleRate, int channels, int bitsPerSample, int bufferMs)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     if (IsOpenLocked()) return -1;  // the input plug-in closes before it opens again
@@ -50,13 +49,6 @@ int WaveOutput::Open(int sampleRate, int channels, int bitsPerSample, int buffer
         ::waveOutPrepareHeader(device_, &headers_[i], sizeof(WAVEHDR));
     }
     head_ = queued_ = fill_ = 0;
-    // Under Wine a device started on one block and fed as the decoder goes loses sound at the
-    // start, more or less by chance: the first blocks drain before the next arrive and what
-    // comes late is dropped (bench/play-start). Started on a pre-buffer it loses no more than
-    // a program that queues the whole file at once.
-    holding_ = true;
-    prebufferMs_ = std::min(prebufferMs > 0 ? prebufferMs : kDefaultPrebufferMs,
-                            static_cast<int>(count - 1) * kBlockMs);
     written_ = 0;
     baseMs_ = 0;
     played_ = 0;
@@ -108,35 +100,11 @@ void WaveOutput::SubmitFillingLocked()
         h.dwFlags = 0;
         ::waveOutPrepareHeader(device_, &h, sizeof(WAVEHDR));
     }
-    ++queued_;
-    fill_ = 0;
-    if (!holding_) {
-        WriteBlockLocked(h);
-    } else {
-        h.dwFlags &= ~WHDR_DONE;  // ours until the device starts
-        if (queued_ == 1) holdingSince_ = ::GetTickCount();
-        if (static_cast<int>(queued_) * kBlockMs >= prebufferMs_) StartLocked();
-    }
-}
-
-void WaveOutput::WriteBlockLocked(WAVEHDR& h)
-{
     if (::waveOutWrite(device_, &h, sizeof(WAVEHDR)) != MMSYSERR_NOERROR) {
         h.dwFlags |= WHDR_DONE;  // the device refused it: count it as heard
     }
-}
-
-// Every call of the writer's and the host's polls come by here.
-void WaveOutput::StartIfDueLocked()
-{
-    if (holding_ && queued_ > 0 && ::GetTickCount() - holdingSince_ >= kMaxHoldMs) StartLocked();
-}
-
-// Hands every held block to the device at once, in order.
-void WaveOutput::StartLocked()
-{
-    holding_ = false;
-    for (size_t i = 0; i < queued_; ++i) WriteBlockLocked(headers_[(head_ + i) % headers_.size()]);
+    ++queued_;
+    fill_ = 0;
 }
 
 int WaveOutput::Write(const char* data, int length)
@@ -157,7 +125,6 @@ int WaveOutput::Write(const char* data, int length)
         if (fill_ == blockBytes_) SubmitFillingLocked();
     }
     written_ += length;
-    StartIfDueLocked();
     return 0;
 }
 
@@ -230,7 +197,6 @@ int WaveOutput::CanWrite()
     std::lock_guard<std::mutex> lock(mutex_);
     if (!IsOpenLocked()) return 0;
     ReclaimLocked();
-    StartIfDueLocked();
     return static_cast<int>((headers_.size() - queued_) * blockBytes_ - fill_);
 }
 
@@ -240,7 +206,6 @@ int WaveOutput::IsPlaying()
     if (!IsOpenLocked()) return 0;
     ReclaimLocked();
     if (fill_ > 0 && queued_ < headers_.size()) SubmitFillingLocked();
-    if (holding_ && queued_ > 0) StartLocked();
     return queued_ > 0 ? 1 : 0;
 }
 
@@ -278,7 +243,6 @@ void WaveOutput::ResetDeviceLocked()
     // A reset hands every block back; some devices also leave a pause behind, or lift it.
     for (WAVEHDR& h : headers_) h.dwFlags |= WHDR_DONE;
     head_ = queued_ = fill_ = 0;
-    holding_ = true;
     if (paused_) {
         ::waveOutPause(device_);
     } else {
@@ -324,7 +288,6 @@ int WaveOutput::GetOutputTime()
 {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!IsOpenLocked() || format_.nAvgBytesPerSec == 0) return baseMs_;
-    StartIfDueLocked();
     return baseMs_ + static_cast<int>(PlayedBytesLocked() * 1000 / format_.nAvgBytesPerSec);
 }
 

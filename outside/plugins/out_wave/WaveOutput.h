@@ -32,11 +32,6 @@ public:
     static constexpr int kBlockMs = 100;
     static constexpr int kDefaultBufferMs = 1000;
     static constexpr DWORD kTailMs = 200;
-    // What is written before the device is started, at the start and after a flush.
-    static constexpr int kDefaultPrebufferMs = 500;
-    // The longest the first written block waits for the rest of the pre-buffer: a writer that
-    // stalls (a slow stream) is still heard.
-    static constexpr DWORD kMaxHoldMs = 300;
 
     WaveOutput() = default;
     ~WaveOutput();
@@ -44,17 +39,15 @@ public:
     WaveOutput& operator=(const WaveOutput&) = delete;
 
     // Returns the buffer's length in ms (the most the output can lag), or -1 when the device
-    // cannot play the format. The device starts once `prebufferMs` are written (0 or less: the
-    // default, at most the buffer less a block), or when IsPlaying is asked.
-    int Open(int sampleRate, int channels, int bitsPerSample, int bufferMs, int prebufferMs = -1);
+    // cannot play the format.
+    int Open(int sampleRate, int channels, int bitsPerSample, int bufferMs);
     void Close();
     bool IsOpen();
     // 0 when the bytes were taken; 1 when they do not fit (the caller asks CanWrite first).
     int Write(const char* data, int length);
     int CanWrite();
     // Nonzero while written sound is still to be heard. Hands a part-filled block to the
-    // device first, and starts a device still waiting for its pre-buffer: the caller asking is
-    // the sign that no more is coming for now.
+    // device first: the caller asking is the sign that no more is coming for now.
     int IsPlaying();
     // Returns the previous pause state.
     int Pause(int pause);
@@ -72,9 +65,6 @@ private:
     bool IsOpenLocked() const { return device_ != nullptr; }
     void ReclaimLocked();
     void SubmitFillingLocked();
-    void WriteBlockLocked(WAVEHDR& header);
-    void StartLocked();
-    void StartIfDueLocked();
     void CopyScaled(char* to, const char* from, size_t bytes);
     uint32_t DevicePositionLocked();
     int64_t PlayedBytesLocked();
@@ -89,11 +79,6 @@ private:
     size_t head_ = 0;      // oldest block with the device
     size_t queued_ = 0;    // blocks with the device
     size_t fill_ = 0;      // bytes in the block being filled, the one after the queued ones
-    // True from Open and each Flush until the pre-buffer is written: the queued blocks are
-    // then ours, not yet the device's.
-    bool holding_ = true;
-    int prebufferMs_ = kDefaultPrebufferMs;
-    DWORD holdingSince_ = 0;  // when the first held block was queued
     int64_t written_ = 0;  // bytes written since Open or Flush
     // Bytes heard since Open or Flush, summed from the device's 32-bit position so that
     // its wrap after 6 hours (and its reset at a flush) does no harm.
