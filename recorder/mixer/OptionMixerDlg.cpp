@@ -5,6 +5,7 @@
 #include "common/AppMessageBox.h"
 #include "common/ProgramFolder.h"
 #include "recorder/mixer/LevelCapture.h"
+#include "recorder/mixer/VolumeControl.h"
 #include "recorder/mixer/WaveOutPlayer.h"
 #include "recorder/res/resource.h"
 
@@ -14,32 +15,7 @@ namespace {
 
 constexpr int kTrackbarTop = 65535;  // the trackbar shows the volume upside down
 
-bool StartProgram(const std::wstring& commandLine, int show)
-{
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESHOWWINDOW;
-    si.wShowWindow = static_cast<WORD>(show);
-    PROCESS_INFORMATION pi{};
-    std::wstring line = commandLine;
-    if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
-                          &pi))
-        return false;
-    ::CloseHandle(pi.hThread);
-    ::CloseHandle(pi.hProcess);
-    return true;
-}
-
 }  // namespace
-
-std::wstring FindVolumeControl(const std::wstring& windowsDir)
-{
-    for (const wchar_t* folder : {L"", L"\\system32", L"\\system"}) {
-        std::wstring path = windowsDir + folder + L"\\sndvol32.exe";
-        if (FileExists(path)) return path;
-    }
-    return {};
-}
 
 COptionMixerDlg::COptionMixerDlg(HINSTANCE instance, MainWindowOps* host, MixerApi& mixer)
     : CPropertyPage(instance, IDD_OPTION_MIXER),
@@ -202,20 +178,7 @@ void COptionMixerDlg::OpenRecordingControl()
                       L"Note", MB_OK | MB_ICONWARNING);
         return;
     }
-    wchar_t windowsDir[MAX_PATH] = {};
-    ::GetWindowsDirectoryW(windowsDir, MAX_PATH);
-    const std::wstring program = FindVolumeControl(windowsDir);
-    std::wstring commandLine;
-    if (!program.empty()) {
-        commandLine = L"\"" + program + L"\" /r /rec /record";
-    } else {
-        // Windows Vista and later have no sndvol32.exe: the Sound control panel's recording
-        // page is where the recording level is set there.
-        wchar_t system[MAX_PATH] = {};
-        ::GetSystemDirectoryW(system, MAX_PATH);
-        commandLine = L"\"" + std::wstring(system) + L"\\control.exe\" mmsys.cpl,,1";
-    }
-    if (!StartProgram(commandLine, SW_SHOW))
+    if (!OpenRecordingControls())
         ::MessageBoxW(hwnd(), L"Volume Control을 띄울수 없습니다.", L"주의",
                       MB_OK | MB_ICONWARNING);
 }

@@ -20,10 +20,6 @@
 
 namespace velto {
 
-// The Windows volume control under `windowsDir`: "\sndvol32.exe", then
-// "\system32\sndvol32.exe", then "\system\sndvol32.exe". Empty when none exists.
-std::wstring FindVolumeControl(const std::wstring& windowsDir);
-
 class COptionMixerDlg : public CPropertyPage {
 public:
     static constexpr UINT_PTR kClipTimer = 1;

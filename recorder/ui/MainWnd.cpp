@@ -10,6 +10,7 @@
 #include "recorder/app/MainWindowFactory.h"
 #include "recorder/app/RecorderApp.h"
 #include "recorder/dialogs/MessageDlg.h"
+#include "recorder/mixer/VolumeControl.h"
 #include "recorder/recording/Mp3Recorder.h"
 #include "recorder/recording/Presets.h"
 #include "recorder/recording/WavRecorder.h"
@@ -48,22 +49,6 @@ bool IsPopupChoice(int id)
 {
     return (id >= kFirstQualityChoice && id < kFirstQualityChoice + kQualityRowsMax) ||
            (id >= kFirstTypeChoice && id <= kFirstTypeChoice + kRecordWma);
-}
-
-bool StartProgram(const std::wstring& commandLine)
-{
-    STARTUPINFOW si{};
-    si.cb = sizeof(si);
-    si.dwFlags = STARTF_USESHOWWINDOW;
-    si.wShowWindow = SW_SHOW;
-    PROCESS_INFORMATION pi{};
-    std::wstring line = commandLine;
-    if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
-                          &pi))
-        return false;
-    ::CloseHandle(pi.hThread);
-    ::CloseHandle(pi.hProcess);
-    return true;
 }
 
 }  // namespace
@@ -496,20 +481,7 @@ void CMainWnd::ShowContextMenu(POINT screen)
 void CMainWnd::OpenVolumeControl()
 {
     if (recordingLinePresent_) return;
-    wchar_t windows[MAX_PATH] = {};
-    UINT n = ::GetWindowsDirectoryW(windows, MAX_PATH);
-    if (n > 0 && n < MAX_PATH) {
-        for (const wchar_t* candidate : {L"%s\\sndvol32.exe", L"%s\\system32\\sndvol32.exe"}) {
-            std::wstring program = FormatW(candidate, windows);
-            if (FileExists(program) && StartProgram(L"\"" + program + L"\" /r /rec /record"))
-                return;
-        }
-    }
-    // Newer systems have no sndvol32: their recording controls are the Sound panel's
-    // recording page.
-    HINSTANCE started =
-        ::ShellExecuteW(hwnd(), L"open", L"control.exe", L"mmsys.cpl,,1", nullptr, SW_SHOWNORMAL);
-    if (reinterpret_cast<INT_PTR>(started) > 32) return;
+    if (OpenRecordingControls()) return;
     CMessageDlg::Show(kNoVolumeControl, nullptr, 0, hwnd());
 }
 
@@ -616,11 +588,7 @@ void CMainWnd::UpdateSeekBar()
     if (PlayerState() <= kPlayStateIdle) return;
     const int output = player_->GetOutputTime();
     ::PostMessageW(hwnd(), WM_RECORDER_NOTIFY, NOTIFY_PLAY_POSITION, output / 1000);
-    const int total = player_->GetCurrentTotalTime();
-    if (PlayerState() == kPlayStateIdle)
-        DrawSeekThumb(skin::kSeekLeft);
-    else
-        DrawSeekThumb(ThumbXForPosition(output, total));
+    DrawSeekThumb(ThumbXForPosition(output, player_->GetCurrentTotalTime()));
 }
 
 void CMainWnd::SeekTo(int x)

@@ -83,7 +83,7 @@ void CMainWnd::RedrawDisplayArea()
 void CMainWnd::ComposeStateLabel()
 {
     HDC dc = back_.dc();
-    HGDIOBJ previousFont = ::SelectObject(dc, fontA_.get());
+    ScopedSelectObject labelFont(dc, fontA_.get());
     auto& record = slots_[skin::kSlotRecord];
     const int state = IsRecording() ? 1 : 0;
     if (state == 1) {
@@ -118,7 +118,6 @@ void CMainWnd::ComposeStateLabel()
                      skin::kThumbSprite.x, skin::kThumbSprite.y, SRCCOPY);
     }
     ::SetTextColor(dc, skin::kLabelText);
-    ::SelectObject(dc, previousFont);
 }
 
 void CMainWnd::RedrawStateLabel()

@@ -11,6 +11,7 @@
 #include "common/Text.h"
 #include "recorder/dialogs/OptionSheet.h"
 #include "recorder/mixer/LevelCapture.h"
+#include "recorder/mixer/VolumeControl.h"
 #include "recorder/mixer/WaveOutPlayer.h"
 #include "recorder/res/resource.h"
 #include "tests/mixer/Topologies.h"
