@@ -493,6 +493,10 @@ std::wstring CMainWnd::GetOutputPath()
 {
     return files_.GetOutputPath();
 }
+int CMainWnd::Ask(const std::wstring& text, UINT type)
+{
+    return AppMessageBox(hwnd(), text.c_str(), type);
+}
 int CMainWnd::GetFreeMegabytes()
 {
     return files_.GetFreeMegabytes();

@@ -59,6 +59,7 @@ public:
     int CurrentRecordType() const override { return recordType_; }
     int CurrentQuality() const override { return quality_; }
     HWND NotifyWindow() const override { return hwnd(); }
+    int Ask(const std::wstring& text, UINT type) override;
 
     // MainWindowOps: what the options sheet asks.
     HWND MainWindow() const override { return hwnd(); }
