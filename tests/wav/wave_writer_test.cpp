@@ -132,7 +132,9 @@ TEST_F(WaveWriterTest, UnfinishedFileIsMarkedAndTheDestructorFinishesIt)
         EXPECT_GE(samplesOnDisk + 8192, part * kBlock);
         // Before the first half second both lengths are still the 0 that Create wrote.
         ExpectHeader(onDisk, row14, data ? data + 48 : 0, 0xFFFFFFFF, data);
-        if (part >= 20) EXPECT_GT(data, 0u);
+        if (part >= 20) {
+            EXPECT_GT(data, 0u);
+        }
         EXPECT_TRUE(std::equal(onDisk.begin() + 56, onDisk.end(), samples.begin()));
     }
 
