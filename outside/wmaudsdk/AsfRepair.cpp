@@ -130,8 +130,8 @@ bool IsUnfinishedAsf(HANDLE file)
     uint8_t data[kDataObjectBytes];
     if (!ReadAt(file, header.size(), data, sizeof data) || std::memcmp(data, kDataObject, 16) != 0)
         return false;
-    return Le(&header[props + kPropsFileSize], 8) == 0 && Le(&header[props + kPropsPackets], 8) == 0 &&
-           Le(data + kDataPackets, 8) == 0;
+    return Le(&header[props + kPropsFileSize], 8) == 0 &&
+           Le(&header[props + kPropsPackets], 8) == 0 && Le(data + kDataPackets, 8) == 0;
 }
 
 uint64_t AsfPlayMilliseconds(HANDLE file)

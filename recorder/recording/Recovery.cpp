@@ -86,7 +86,8 @@ bool ParseFrame(const uint8_t* h, MpegFrame& frame)
     if (bitIndex == 0 || bitIndex == 15 || rateIndex == 3) return false;
     static const uint16_t kV1Rates[] = {0,   32,  40,  48,  56,  64,  80, 96,
                                         112, 128, 160, 192, 224, 256, 320};
-    static const uint16_t kV2Rates[] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160};
+    static const uint16_t kV2Rates[] = {0,  8,  16, 24,  32,  40,  48, 56,
+                                        64, 80, 96, 112, 128, 144, 160};
     static const uint32_t kSampleRates[] = {44100, 48000, 32000};
     const bool v1 = version == 3;
     frame.bitRate = v1 ? kV1Rates[bitIndex] : kV2Rates[bitIndex];
@@ -228,10 +229,11 @@ RecoveredFile RecoverInterruptedRecording(const std::wstring& path)
 std::wstring RecoveryMessage(const std::wstring& path, uint64_t milliseconds)
 {
     const uint64_t seconds = milliseconds / 1000;
-    return FormatW(L"지난번 녹음이 끝나지 않은 채 프로그램이 종료되어 녹음 파일을 "
-                   L"복구하였습니다.\r\n\r\n%s\r\n\r\n녹음 길이 : %02u:%02u:%02u",
-                   path.c_str(), static_cast<unsigned>(seconds / 3600),
-                   static_cast<unsigned>(seconds / 60 % 60), static_cast<unsigned>(seconds % 60));
+    return FormatW(
+        L"지난번 녹음이 끝나지 않은 채 프로그램이 종료되어 녹음 파일을 "
+        L"복구하였습니다.\r\n\r\n%s\r\n\r\n녹음 길이 : %02u:%02u:%02u",
+        path.c_str(), static_cast<unsigned>(seconds / 3600),
+        static_cast<unsigned>(seconds / 60 % 60), static_cast<unsigned>(seconds % 60));
 }
 
 }  // namespace velto

@@ -237,9 +237,10 @@ TEST_F(RecoveryTest, FilesThatAreNotAnInterruptedRecordingAreLeftAlone)
 
 TEST(RecoveryMessageText, NamesTheFileAndItsLength)
 {
-    EXPECT_EQ(RecoveryMessage(L"C:\\녹음\\Noname.wav", 3723999),
-              L"지난번 녹음이 끝나지 않은 채 프로그램이 종료되어 녹음 파일을 복구하였습니다.\r\n\r\n"
-              L"C:\\녹음\\Noname.wav\r\n\r\n녹음 길이 : 01:02:03");
+    EXPECT_EQ(
+        RecoveryMessage(L"C:\\녹음\\Noname.wav", 3723999),
+        L"지난번 녹음이 끝나지 않은 채 프로그램이 종료되어 녹음 파일을 복구하였습니다.\r\n\r\n"
+        L"C:\\녹음\\Noname.wav\r\n\r\n녹음 길이 : 01:02:03");
 }
 
 }  // namespace

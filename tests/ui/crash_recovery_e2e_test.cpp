@@ -50,8 +50,8 @@ protected:
         wchar_t temp[MAX_PATH];
         ::GetTempPathW(MAX_PATH, temp);
         // Plain ASCII: ffprobe gets the path on a Linux command line.
-        folder_ = std::wstring(temp) + L"velto-crash-" + std::to_wstring(::GetCurrentProcessId()) +
-                  L"\\";
+        folder_ =
+            std::wstring(temp) + L"velto-crash-" + std::to_wstring(::GetCurrentProcessId()) + L"\\";
         ::CreateDirectoryW(folder_.c_str(), nullptr);
         DeleteRecorderSettings();
         SetRecorderString(L"SavePath", folder_);

@@ -32,6 +32,15 @@ bool StartsWith(const std::wstring& s, const std::wstring& prefix)
     return s.compare(0, prefix.size(), prefix) == 0;
 }
 
+// The boxes seen, for a failure's message.
+std::string SeenBoxes(const DialogWatcher& boxes)
+{
+    std::string out;
+    for (const SeenDialog& d : boxes.Seen())
+        out += "[" + velto::WideToUtf8(d.caption) + "|" + velto::WideToUtf8(d.text) + "] ";
+    return out;
+}
+
 // What a file decodes to: mono 16-bit samples at 44100 Hz (empty when it does not decode).
 std::vector<int16_t> Decode(const std::wstring& file)
 {
@@ -282,7 +291,8 @@ TEST_F(RecordingTest, PlayAndCloseDuringARecordingAskFirst)
                 10000));
             // The finished file plays: the time display runs again, from the start.
             EXPECT_TRUE(WaitUntil([&] { return time.ReadSeconds(p_.window()) >= 1; }, 10000))
-                << "the recording does not play";
+                << "the recording does not play; boxes: " << SeenBoxes(boxes)
+                << " status: " << velto::WideToUtf8(StatusText(p_.window()));
         }
         std::vector<int16_t> samples = Decode(file);
         EXPECT_GT(samples.size() / 44100.0, 3.5);
@@ -332,7 +342,9 @@ TEST_F(RecordingTest, AFailureIsToldInAnErrorBoxAndStaysInTheStatusLine)
     ASSERT_NE(pathBox, nullptr);
     ::SendMessageW(pathBox, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(file.c_str()));
     mouse::LeftClick(At(kRecordButton));
-    ASSERT_TRUE(boxes.WaitFor(L"파일을 만들 수 없습니다.", 15000));
+    ASSERT_TRUE(boxes.WaitFor(L"파일을 만들 수 없습니다.", 15000))
+        << "boxes: " << SeenBoxes(boxes) << " path: " << velto::WideToUtf8(PathBoxText(p_.window()))
+        << " status: " << velto::WideToUtf8(StatusText(p_.window()));
     bool captioned = false;
     for (const auto& d : boxes.Seen())
         if (d.text == L"파일을 만들 수 없습니다.") captioned = d.caption == L"Error";
