@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -290,9 +291,17 @@ TEST_F(RecordingTest, PlayAndCloseDuringARecordingAskFirst)
                 [&] { return !StartsWith(StatusText(p_.window()), L"MP3 DirectRecording"); },
                 10000));
             // The finished file plays: the time display runs again, from the start.
-            EXPECT_TRUE(WaitUntil([&] { return time.ReadSeconds(p_.window()) >= 1; }, 10000))
-                << "the recording does not play; boxes: " << SeenBoxes(boxes)
-                << " status: " << velto::WideToUtf8(StatusText(p_.window()));
+            const bool played =
+                WaitUntil([&] { return time.ReadSeconds(p_.window()) >= 1; }, 10000);
+            EXPECT_TRUE(played) << "the recording does not play; boxes: " << SeenBoxes(boxes)
+                                << " status: " << velto::WideToUtf8(StatusText(p_.window()));
+            if (!played) {
+                mouse::LeftClick(At(face::kPlayButton));
+                std::printf("a second press of play %s\n",
+                            WaitUntil([&] { return time.ReadSeconds(p_.window()) >= 1; }, 10000)
+                                ? "plays"
+                                : "does not play either");
+            }
         }
         std::vector<int16_t> samples = Decode(file);
         EXPECT_GT(samples.size() / 44100.0, 3.5);
@@ -324,19 +333,16 @@ TEST_F(RecordingTest, ADoubleClickOnRecordStartsOneRecordingWithoutAQuestion)
 }
 
 // A recording that ends on a failure tells it in a box captioned "Error" and leaves the text in
-// the status line, with the window back at rest: here the WAV file cannot be created (a
-// read-only file of that name, which the user agreed to overwrite).
+// the status line, with the window back at rest: here the WAV file cannot be created.
 TEST_F(RecordingTest, AFailureIsToldInAnErrorBoxAndStaysInTheStatusLine)
 {
     SetRecorderDword(L"RecordType", 0);
     SetRecorderDword(L"SelQuality", 11);
-    const std::wstring file = folder_ + L"Noname.wav";
-    ASSERT_TRUE(WriteWavFile(file, std::vector<int16_t>(100), 44100, 2));
-    ASSERT_TRUE(::SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_READONLY));
+    // A folder that is not there: the file cannot be created.
+    const std::wstring file = folder_ + L"gone\\Noname.wav";
     ASSERT_TRUE(p_.Start());
     DialogWatcher boxes(p_.pid());
     TimeDisplayReader time;
-    // The proposal skips the existing name; the path box is set to it by hand.
     ASSERT_TRUE(WaitUntil([&] { return !PathBoxText(p_.window()).empty(); }, 10000));
     HWND pathBox = ::FindWindowExW(p_.window(), nullptr, L"Edit", nullptr);
     ASSERT_NE(pathBox, nullptr);
@@ -354,8 +360,6 @@ TEST_F(RecordingTest, AFailureIsToldInAnErrorBoxAndStaysInTheStatusLine)
     ::Sleep(1500);
     EXPECT_EQ(StatusText(p_.window()), L"파일을 만들 수 없습니다.");
     EXPECT_EQ(time.ReadSeconds(p_.window()), 0);
-    ::SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
-    ::DeleteFileW(file.c_str());
 }
 
 }  // namespace
