@@ -41,6 +41,7 @@ public:
     {
         ++reads;
         if (onRead) onRead(reads);
+        if (goneAtRead && reads >= goneAtRead) return DSERR_NODRIVER;
         int n = kBlockBytes;
         if (!sizes.empty()) n = sizes[static_cast<size_t>(reads - 1) % sizes.size()];
         std::vector<BYTE> block(static_cast<size_t>(n), static_cast<BYTE>(reads & 0xFF));
@@ -58,6 +59,7 @@ public:
     static constexpr int kBlockBytes = 16384;
     int restBytes = 0;
     int rests = 0;
+    int goneAtRead = 0;  // from this read on the device is gone
     bool openOk = true;
     const wchar_t* openFailureBox = nullptr;
     bool opened = false;
@@ -320,6 +322,21 @@ TEST_F(CaptureLoopTest, AStopTakesWhatTheSourceStillHolds)
     device.onRead = nullptr;
     EXPECT_EQ(Run(), CaptureEnd::LimitReached);
     EXPECT_EQ(device.rests, 0);
+}
+
+// A device that goes away in the middle (a buffer that stops by itself): the recording ends
+// with the capture's text, keeps what came before and is finished as after a stop.
+TEST_F(CaptureLoopTest, ADeviceThatGoesAwayEndsTheRecordingWithAMessage)
+{
+    device.goneAtRead = 4;
+    EXPECT_EQ(Run(), CaptureEnd::CaptureFailed);
+    EXPECT_EQ(step.blocks.size(), 3u);
+    ASSERT_EQ(Count(NOTIFY_ERROR), 1);
+    for (const Notification& n : host.received)
+        if (n.what == NOTIFY_ERROR)
+            EXPECT_STREQ(reinterpret_cast<const wchar_t*>(n.value), kCaptureFailedError);
+    EXPECT_EQ(step.finishes, 1);
+    EXPECT_FALSE(IsRecording());
 }
 
 // An auto-stop time of 0 (00:00:00) is the 300 seconds the settings give it, not an empty file.
