@@ -101,10 +101,12 @@ HRESULT DirectSoundSource::DeliverRest(PcmSink& sink, CaptureCursor& cursor)
 {
     if (!buffer_) return S_OK;
     Position(cursor);
-    // Stopped first, so that the read position is the last one there will be.
-    buffer_->Stop();
+    // Copied while the buffer still runs: some implementations move the read position back to
+    // the start once a buffer is stopped. What arrives in the moment after is not wanted.
     DirectSoundCaptureRing ring(buffer_.get());
-    return CopyRest(ring, sink, cursor, format_.nBlockAlign);
+    const HRESULT hr = CopyRest(ring, sink, cursor, format_.nBlockAlign);
+    buffer_->Stop();
+    return hr;
 }
 
 void DirectSoundSource::Close()

@@ -23,7 +23,7 @@ public:
     HRESULT Start() override;
     HANDLE DataReady() const override { return dataReady_.get(); }
     HRESULT Deliver(PcmSink& sink, CaptureCursor& cursor) override;
-    // Stops the buffer and copies what it holds past the last whole block.
+    // Copies what the buffer holds past the last whole block, then stops it.
     HRESULT DeliverRest(PcmSink& sink, CaptureCursor& cursor) override;
     void Close() override;
 

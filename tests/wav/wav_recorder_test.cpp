@@ -160,6 +160,8 @@ TEST_F(WavRecorderTest, AStopKeepsWhatCameAfterTheLastWholeBlock)
     const WavFile wav = ReadFinishedWav(host.outputPath, MakePcmFormat(1, 8000));
     EXPECT_EQ(wav.dataLength, copied);
     EXPECT_GE(copied, atTheSecond + 16000 * 35 / 100) << "the part after the last block is lost";
+    // Nothing stale from the buffer's earlier rounds: at most what the time allows.
+    EXPECT_LE(copied, atTheSecond + 16000 * 2);
     EXPECT_EQ(copied % 2, 0u);
     ExpectCleanTone(wav.samples, 1, 8000, kTone, kExpectedLevel);
 }
