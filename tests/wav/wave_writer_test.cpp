@@ -87,7 +87,9 @@ TEST_F(WaveWriterTest, FiveSecondsAtRow14UnderAKoreanName)
 TEST_F(WaveWriterTest, LengthsAndPadByte)
 {
     for (size_t n :
-         {size_t{0}, size_t{1}, size_t{8191}, size_t{8192}, size_t{8193}, size_t{3 * kBlock + 1}}) {
+         {size_t{0}, size_t{1}, size_t{8191}, size_t{8192}, size_t{8193}, size_t{3 * kBlock + 1},
+          // Past half a second, where the lengths on the disk are kept current as it grows.
+          size_t{100000}, size_t{10 * kBlock + 7}}) {
         SCOPED_TRACE(n);
         const std::wstring path = folder.File(L"take" + std::to_wstring(n) + L".wav");
         const std::vector<BYTE> samples = Pattern(n);
