@@ -295,10 +295,10 @@ TEST_F(RecordingTest, PlayAndCloseDuringARecordingAskFirst)
             // once (the player's plug-ins refuse it); a second press then plays.
             bool played = WaitUntil([&] { return time.ReadSeconds(p_.window()) >= 1; }, 10000);
             if (!played) {
-                std::printf("the play right after the stop did not start (boxes: %s, status: %s); "
-                            "pressing play again\n",
-                            SeenBoxes(boxes).c_str(),
-                            velto::WideToUtf8(StatusText(p_.window())).c_str());
+                std::printf(
+                    "the play right after the stop did not start (boxes: %s, status: %s); "
+                    "pressing play again\n",
+                    SeenBoxes(boxes).c_str(), velto::WideToUtf8(StatusText(p_.window())).c_str());
                 mouse::LeftClick(At(face::kPlayButton));
                 played = WaitUntil([&] { return time.ReadSeconds(p_.window()) >= 1; }, 10000);
             }
