@@ -9,8 +9,6 @@ namespace {
 
 constexpr int kMinBufferMs = 200;
 constexpr int kMaxBufferMs = 5000;
-// How long a device position may stand still, with blocks all back, before the play has ended.
-constexpr DWORD kPositionStallMs = 300;
 
 }  // namespace
 
@@ -208,19 +206,7 @@ int WaveOutput::IsPlaying()
     if (!IsOpenLocked()) return 0;
     ReclaimLocked();
     if (fill_ > 0 && queued_ < headers_.size()) SubmitFillingLocked();
-    if (queued_ > 0 || paused_) return 1;
-    // Every block is back, but a device may hand a block back once it has taken it in, before
-    // it is heard (Wine's 32-bit sound path does so by about 0.3 s): the play goes on while the
-    // device's position still moves towards the end of what was written.
-    const int64_t heard = PlayedBytesLocked();
-    if (heard >= written_) return 0;
-    const DWORD now = ::GetTickCount();
-    if (heard != lastHeard_) {
-        lastHeard_ = heard;
-        lastHeardMoveTick_ = now;
-        return 1;
-    }
-    return now - lastHeardMoveTick_ < kPositionStallMs ? 1 : 0;
+    return queued_ > 0 ? 1 : 0;
 }
 
 int WaveOutput::Pause(int pause)

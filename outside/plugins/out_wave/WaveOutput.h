@@ -84,9 +84,6 @@ private:
     // its wrap after 6 hours (and its reset at a flush) does no harm.
     int64_t played_ = 0;
     uint32_t lastPosition_ = 0;
-    // The heard position when IsPlaying last saw it move, and when.
-    int64_t lastHeard_ = -1;
-    DWORD lastHeardMoveTick_ = 0;
     int baseMs_ = 0;
     bool paused_ = false;
     int volume_ = 255;
