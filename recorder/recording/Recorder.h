@@ -68,6 +68,13 @@ struct AutoStopSettings {
     std::atomic<int> seconds{300};
 };
 extern AutoStopSettings g_autoStop;
+// The auto-stop time a recording obeys: 0 or less (00:00:00 on the page, a damaged value)
+// would end every recording at once, so it means the 300 seconds a fresh start reads.
+inline constexpr int kDefaultAutoStopSeconds = 300;
+inline int UsableStopSeconds(int seconds)
+{
+    return seconds <= 0 ? kDefaultAutoStopSeconds : seconds;
+}
 
 // What a recorder needs from the main window. The main window implements it; tests supply
 // their own.
@@ -82,8 +89,11 @@ public:
     virtual int ChooseSaveFile(int proposeNew) = 0;
     virtual int CurrentRecordType() const = 0;
     virtual int CurrentQuality() const = 0;
-    // Owner of the recorder's message boxes and receiver of WM_RECORDER_NOTIFY.
+    // Receiver of WM_RECORDER_NOTIFY, and owner of the boxes shown for the recorder.
     virtual HWND NotifyWindow() const = 0;
+    // The checks before a recording starts ask the user in the window's own box
+    // (AppMessageBox's caption and `type`); the button pressed (IDOK, IDYES...).
+    virtual int Ask(const std::wstring& text, UINT type) = 0;
 };
 
 class CaptureEngine;

@@ -7,11 +7,13 @@
 #include "common/AppMessageBox.h"
 #include "common/ProgramFolder.h"
 #include "common/Text.h"
-#include "recorder/app/MainWindowFactory.h"
+#include "recorder/ui/MainWindowFactory.h"
 #include "recorder/app/RecorderApp.h"
 #include "recorder/dialogs/MessageDlg.h"
+#include "recorder/mixer/VolumeControl.h"
 #include "recorder/recording/Mp3Recorder.h"
 #include "recorder/recording/Presets.h"
+#include "recorder/recording/Recovery.h"
 #include "recorder/recording/WavRecorder.h"
 #include "recorder/recording/WmaRecorder.h"
 #include "recorder/res/resource.h"
@@ -50,26 +52,12 @@ bool IsPopupChoice(int id)
            (id >= kFirstTypeChoice && id <= kFirstTypeChoice + kRecordWma);
 }
 
-bool StartProgram(const std::wstring& commandLine)
-{
-    STARTUPINFOW si{};
-    si.cb = sizeof(si);
-    si.dwFlags = STARTF_USESHOWWINDOW;
-    si.wShowWindow = SW_SHOW;
-    PROCESS_INFORMATION pi{};
-    std::wstring line = commandLine;
-    if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
-                          &pi))
-        return false;
-    ::CloseHandle(pi.hThread);
-    ::CloseHandle(pi.hProcess);
-    return true;
-}
-
 }  // namespace
 
-CMainWnd::CMainWnd()
-    : settings_(LoadSettings()), files_(*this, settings_.savePath, settings_.baseName)
+CMainWnd::CMainWnd(MixerApi& mixer)
+    : volumeBar_(mixer),
+      settings_(LoadSettings()),
+      files_(*this, settings_.savePath, settings_.baseName)
 {
     recordType_ = settings_.recordType;
     quality_ = settings_.quality;
@@ -121,6 +109,12 @@ LRESULT CMainWnd::HandleMessage(UINT msg, WPARAM wp, LPARAM lp)
             break;
         case WM_LBUTTONDOWN: OnLeftDown(p); return 0;
         case WM_LBUTTONUP: OnLeftUp(p); return 0;
+        case WM_LBUTTONDBLCLK:
+            // The first press and release of a double-click have run the button already; the
+            // second must not run it again (double-clicking REC would start a recording and
+            // at once ask to stop it).
+            ignoreLeftUp_ = true;
+            return 0;
         case WM_RBUTTONDOWN: OnRightDown(p); return 0;
         case WM_RBUTTONUP:
             if (OnRightUp(p)) return 0;
@@ -147,12 +141,6 @@ LRESULT CMainWnd::HandleMessage(UINT msg, WPARAM wp, LPARAM lp)
             return reinterpret_cast<LRESULT>(pathBox_.brush());
         case WM_CONTEXTMENU: ShowContextMenu(p); return 0;
         case WM_COMMAND: OnCommand(wp, lp); return 0;
-        case WM_ERASEBKGND:
-            if (recording()) {
-                slots_[skin::kSlotRecord].spriteX = skin::kRecordSpriteRecording.x;
-                slots_[skin::kSlotRecord].spriteY = skin::kRecordSpriteRecording.y;
-            }
-            break;
         case WM_RECORDER_NOTIFY: OnRecorderNotify(wp, lp); return 0;
         case WM_NOTICE_DONE: notice_.Free(); return 0;
         case kFinishStartMessage: FinishStart(); return 0;
@@ -196,6 +184,22 @@ void CMainWnd::FinishStart()
     AttachVolumeBar();
     CreateToolTips();
     LoadPlayer();
+    RecoverInterruptedRecording();
+}
+
+// A recording that the program's death interrupted is finished as far as it goes, and the
+// user told once which file it was; a file that is gone or holds something else now is
+// forgotten without a word.
+void CMainWnd::RecoverInterruptedRecording()
+{
+    const std::wstring path = RememberedRecording();
+    if (path.empty()) return;
+    // Forgotten first: should the repair itself fail badly, the next start does not try again.
+    ForgetRecording();
+    const RecoveredFile recovered = velto::RecoverInterruptedRecording(path);
+    if (!recovered.recovered) return;
+    const std::wstring message = RecoveryMessage(path, recovered.milliseconds);
+    AppMessageBox(hwnd(), message.c_str(), MB_OK | MB_ICONINFORMATION);
 }
 
 bool CMainWnd::CreateSurfaces()
@@ -234,7 +238,7 @@ void CMainWnd::AttachVolumeBar()
 {
     volumeBar_.Attach(MIXERLINE_COMPONENTTYPE_DST_WAVEIN, kVolumeBarPixels);
     if (volumeBar_.HasSelect()) volumeBar_.Select(1);
-    recordingLinePresent_ = volumeBar_.Pixel() != -1 ? 1 : 0;
+    recordingLinePresent_ = volumeBar_.Pixel() != -1;
 }
 
 void CMainWnd::RestorePlacement()
@@ -305,7 +309,7 @@ void CMainWnd::OnDestroy()
 
 void CMainWnd::OnFinalDestroy()
 {
-    DragMode = kDragNone;
+    dragMode_ = DragMode::None;
 }
 
 // ---- commands -----------------------------------------------------------------------------
@@ -320,7 +324,7 @@ void CMainWnd::RunSlotCommand(int slot)
         case skin::kSlotOptions: OptionsCommand(); break;
         case skin::kSlotRecord: RecordCommand(); break;
         case skin::kSlotPlay: PlayCommand(); break;
-        case skin::kSlotStop: StopAndReset(1); break;
+        case skin::kSlotStop: StopAndReset(true); break;
         default: break;  // the arrows open their popups on the press
     }
 }
@@ -340,14 +344,17 @@ void CMainWnd::DropRecorder()
     if (!recorder_) return;
     recorder_->Stop();
     recorder_.reset();
+    // The file is finished: nothing to recover at the next start.
+    ForgetRecording();
 }
 
 void CMainWnd::RecordCommand()
 {
     AttachVolumeBar();
     if (recording()) {
-        if (CMessageDlg::Show(kStopRecordingQuestion, nullptr, 1, hwnd()) == CMessageDlg::kYes)
-            StopAndReset(0);
+        if (CMessageDlg::Show(kStopRecordingQuestion, nullptr, CMessageDlg::Buttons::YesNo,
+                              hwnd()) == CMessageDlg::kYes)
+            StopAndReset(false);
         return;
     }
     if (volumeBar_.Pixel() == 0) {
@@ -362,6 +369,7 @@ void CMainWnd::RecordCommand()
     std::unique_ptr<CRecorder> recorder = CreateRecorder(recordType_);
     if (!recorder || !recorder->Start()) return;
     recorder_ = std::move(recorder);
+    RememberRecording(recorder_->outputPath());
     ::KillTimer(hwnd(), kPlayTimer);
     elapsed_ = 0;
     RedrawDisplayArea();
@@ -371,9 +379,10 @@ void CMainWnd::RecordCommand()
 void CMainWnd::PlayCommand()
 {
     if (recording()) {
-        if (CMessageDlg::Show(kStopForPlayQuestion, nullptr, 1, hwnd()) != CMessageDlg::kYes)
+        if (CMessageDlg::Show(kStopForPlayQuestion, nullptr, CMessageDlg::Buttons::YesNo, hwnd()) !=
+            CMessageDlg::kYes)
             return;
-        StopAndReset(0);
+        StopAndReset(false);
     }
     const std::wstring& file = files_.currentFile();
     if (!file.empty() && FileExists(file)) {
@@ -385,13 +394,13 @@ void CMainWnd::PlayCommand()
     }
 }
 
-void CMainWnd::StopAndReset(int complete)
+void CMainWnd::StopAndReset(bool complete)
 {
     ::KillTimer(hwnd(), kStatusTimer);
     ::KillTimer(hwnd(), kBlinkTimer);
     ::KillTimer(hwnd(), kPlayTimer);
     if (PlayerState() == kPlayStatePlaying) player_->Stop();
-    blink_ = 1;
+    blinkOn_ = true;
     DropRecorder();
     elapsed_ = 0;
     RedrawDisplayArea();
@@ -408,9 +417,10 @@ void CMainWnd::StopAndReset(int complete)
 void CMainWnd::CloseCommand()
 {
     if (recording()) {
-        if (CMessageDlg::Show(kStopForCloseQuestion, nullptr, 1, hwnd()) != CMessageDlg::kYes)
+        if (CMessageDlg::Show(kStopForCloseQuestion, nullptr, CMessageDlg::Buttons::YesNo,
+                              hwnd()) != CMessageDlg::kYes)
             return;
-        StopAndReset(0);
+        StopAndReset(false);
     }
     SavePlacement();
     ::DestroyWindow(hwnd());
@@ -424,7 +434,7 @@ void CMainWnd::PathCommand()
 void CMainWnd::OptionsCommand()
 {
     RunOptionSheet(*this);
-    if (!destroyed_) StopAndReset(0);
+    if (!destroyed_) StopAndReset(false);
 }
 
 void CMainWnd::OpenPage(const wchar_t* address)
@@ -435,7 +445,7 @@ void CMainWnd::OpenPage(const wchar_t* address)
 void CMainWnd::OnCommand(WPARAM wp, LPARAM)
 {
     const int id = LOWORD(wp);
-    if (popupFlag_ && IsPopupChoice(id)) ApplyPopupChoice(id);
+    if (popupOpen_ && IsPopupChoice(id)) ApplyPopupChoice(id);
     switch (id) {
         case ID_HELP_PAGE: OpenPage(kHelpPage); break;
         case ID_BUG_BOARD: OpenPage(kBugBoardPage); break;
@@ -445,7 +455,7 @@ void CMainWnd::OnCommand(WPARAM wp, LPARAM)
 
 void CMainWnd::ApplyPopupChoice(int id)
 {
-    popupFlag_ = 0;
+    popupOpen_ = false;
     const int c = id - kFirstQualityChoice;
     if (c < kTypeChoiceOffset) {
         quality_ = c;
@@ -479,7 +489,7 @@ void CMainWnd::ShowChoicePopup(int slot)
                           QualityLabel(recordType_, row).c_str());
         ::CheckMenuItem(popup, kFirstQualityChoice + quality_, MF_BYCOMMAND | MF_CHECKED);
     }
-    popupFlag_ = 1;
+    popupOpen_ = true;
     POINT at{slots_[slot].rect.left, slots_[slot].rect.top + 15};
     ::ClientToScreen(hwnd(), &at);
     ::TrackPopupMenu(popup, TPM_RIGHTBUTTON, at.x, at.y, 0, hwnd(), nullptr);
@@ -496,21 +506,8 @@ void CMainWnd::ShowContextMenu(POINT screen)
 void CMainWnd::OpenVolumeControl()
 {
     if (recordingLinePresent_) return;
-    wchar_t windows[MAX_PATH] = {};
-    UINT n = ::GetWindowsDirectoryW(windows, MAX_PATH);
-    if (n > 0 && n < MAX_PATH) {
-        for (const wchar_t* candidate : {L"%s\\sndvol32.exe", L"%s\\system32\\sndvol32.exe"}) {
-            std::wstring program = FormatW(candidate, windows);
-            if (FileExists(program) && StartProgram(L"\"" + program + L"\" /r /rec /record"))
-                return;
-        }
-    }
-    // Newer systems have no sndvol32: their recording controls are the Sound panel's
-    // recording page.
-    HINSTANCE started =
-        ::ShellExecuteW(hwnd(), L"open", L"control.exe", L"mmsys.cpl,,1", nullptr, SW_SHOWNORMAL);
-    if (reinterpret_cast<INT_PTR>(started) > 32) return;
-    CMessageDlg::Show(kNoVolumeControl, nullptr, 0, hwnd());
+    if (OpenRecordingControls()) return;
+    CMessageDlg::Show(kNoVolumeControl, nullptr, CMessageDlg::Buttons::Confirm, hwnd());
 }
 
 void CMainWnd::RefreshAutoStopDisplay()
@@ -523,6 +520,10 @@ void CMainWnd::RefreshAutoStopDisplay()
 std::wstring CMainWnd::GetOutputPath()
 {
     return files_.GetOutputPath();
+}
+int CMainWnd::Ask(const std::wstring& text, UINT type)
+{
+    return AppMessageBox(hwnd(), text.c_str(), type);
 }
 int CMainWnd::GetFreeMegabytes()
 {
@@ -540,25 +541,26 @@ void CMainWnd::OnRecorderNotify(WPARAM what, LPARAM value)
     switch (what) {
         case NOTIFY_ENCODER_FAILED:
             recorder_.reset();
+            ForgetRecording();
             // The writer never started, so nothing records: without the reset the status line
             // and the state label would go on showing a recording that does not exist.
-            StopAndReset(1);
+            StopAndReset(true);
             break;
         case NOTIFY_ELAPSED:
             // A worker may post one more second while it is being stopped; once its recorder is
             // gone that second must not come back onto the reset display.
             if (recorder_) ShowElapsed(static_cast<int>(value));
             break;
-        case NOTIFY_STOP: StopAndReset(1); break;
+        case NOTIFY_STOP: StopAndReset(true); break;
         case NOTIFY_LIMIT:
             ShowElapsed(g_autoStop.seconds.load());
-            StopAndReset(1);
+            StopAndReset(true);
             break;
         case NOTIFY_ERROR: {
             const auto* text = reinterpret_cast<const wchar_t*>(value);
             const std::wstring message = text ? text : L"";
             ::MessageBoxW(hwnd(), message.c_str(), L"Error", MB_OK);
-            StopAndReset(0);
+            StopAndReset(false);
             SetStatusText(&message, 0);
             break;
         }
@@ -580,7 +582,7 @@ void CMainWnd::OnRecorderNotify(WPARAM what, LPARAM value)
 void CMainWnd::ShowElapsed(int seconds)
 {
     elapsed_ = seconds;
-    blink_ = 1;
+    blinkOn_ = true;
     RedrawTimeDigits();
     RedrawStateLabel();
     RedrawColons();
@@ -596,14 +598,14 @@ void CMainWnd::ShowPlayPosition(int seconds)
         // The play can end between the poll that posted this position and now; the poll
         // would have reset the window, so do it here while its timer still runs.
         if (::KillTimer(hwnd(), kPlayTimer)) {
-            StopAndReset(1);
+            StopAndReset(true);
             return;
         }
         elapsed_ = 0;
-        blink_ = 1;
+        blinkOn_ = true;
     } else {
         elapsed_ = seconds;
-        blink_ = 0;
+        blinkOn_ = false;
     }
     RedrawTimeDigits();
     RedrawStateLabel();
@@ -616,11 +618,7 @@ void CMainWnd::UpdateSeekBar()
     if (PlayerState() <= kPlayStateIdle) return;
     const int output = player_->GetOutputTime();
     ::PostMessageW(hwnd(), WM_RECORDER_NOTIFY, NOTIFY_PLAY_POSITION, output / 1000);
-    const int total = player_->GetCurrentTotalTime();
-    if (PlayerState() == kPlayStateIdle)
-        DrawSeekThumb(skin::kSeekLeft);
-    else
-        DrawSeekThumb(ThumbXForPosition(output, total));
+    DrawSeekThumb(ThumbXForPosition(output, player_->GetCurrentTotalTime()));
 }
 
 void CMainWnd::SeekTo(int x)
@@ -640,13 +638,13 @@ void CMainWnd::OnTimer(UINT_PTR id)
             // The digits keep the last second; only the colons and the label go dark.
             if (IsRecording()) {
                 ::KillTimer(hwnd(), kBlinkTimer);
-                blink_ = 0;
+                blinkOn_ = false;
                 RedrawStateLabel();
                 RedrawColons();
             }
             break;
         case kPlayTimer:
-            if (PlayerState() == kPlayStateStopped) StopAndReset(1);
+            if (PlayerState() == kPlayStateStopped) StopAndReset(true);
             UpdateSeekBar();
             break;
         default: break;
@@ -656,8 +654,8 @@ void CMainWnd::OnTimer(UINT_PTR id)
 void CMainWnd::SetStatusText(const std::wstring* text, int complete)
 {
     const std::wstring value = text ? *text : files_.ComposeStatusText(complete);
-    if (DragMode == kDragStatusLine) {
-        DragMode = kDragNone;
+    if (dragMode_ == DragMode::StatusLine) {
+        dragMode_ = DragMode::None;
         if (::GetCapture() == hwnd()) ::ReleaseCapture();
     }
     if (status_.SetText(value, [this](const std::wstring& s) { return MeasureStatusText(s); }))

@@ -21,10 +21,10 @@
 #include "recorder/recording/Recorder.h"
 #include "recorder/ui/MainWindowOps.h"
 #include "recorder/ui/MouseRules.h"
-#include "recorder/ui/NoticeLibrary.h"
+#include "recorder/bindings/NoticeLibrary.h"
 #include "recorder/ui/OutputFiles.h"
 #include "recorder/ui/PathEdit.h"
-#include "recorder/ui/PlayerLibrary.h"
+#include "recorder/bindings/PlayerLibrary.h"
 #include "recorder/ui/SkinLayout.h"
 #include "recorder/ui/SkinWnd.h"
 #include "recorder/ui/StatusLine.h"
@@ -44,7 +44,8 @@ class CMainWnd : public CSkinWnd,
                  public MainWindowOps,
                  private OutputFilesHost {
 public:
-    CMainWnd();
+    // `mixer` is where the recording line's volume is read (tests give a mixer of their own).
+    explicit CMainWnd(MixerApi& mixer = SystemMixer());
     ~CMainWnd() override;
 
     // Creates the window with the program's class, style, position and size.
@@ -59,10 +60,11 @@ public:
     int CurrentRecordType() const override { return recordType_; }
     int CurrentQuality() const override { return quality_; }
     HWND NotifyWindow() const override { return hwnd(); }
+    int Ask(const std::wstring& text, UINT type) override;
 
     // MainWindowOps: what the options sheet asks.
     HWND MainWindow() const override { return hwnd(); }
-    void StopAndReset(int complete) override;
+    void StopAndReset(bool complete) override;
     void OpenVolumeControl() override;
     void RefreshAutoStopDisplay() override;
 
@@ -84,6 +86,7 @@ private:
     LRESULT OnNcCreate(WPARAM wp, LPARAM lp);
     LRESULT OnCreate(WPARAM wp, LPARAM lp);
     void FinishStart();
+    void RecoverInterruptedRecording();
     bool CreateSurfaces();
     void AttachVolumeBar();
     void RestorePlacement();
@@ -171,22 +174,24 @@ private:
     int PlayerState() const { return player_ ? player_->GetCurrentState() : -1; }
 
     // ---- state ----
-    int popupFlag_ = 0;
-    int blink_ = 1;
+    bool popupOpen_ = false;  // a type or quality popup is up: its choices apply
+    bool blinkOn_ = true;     // the state label and colons shown lit
     COLORREF lightText_ = skin::kLightText;
     COLORREF darkText_ = skin::kDarkText;
     int elapsed_ = 0;
     int quality_ = kDefaultQualitySetting;
     int recordType_ = kDefaultRecordTypeSetting;
-    int recordingLinePresent_ = 0;
+    bool recordingLinePresent_ = false;
 
     StatusLine status_;
     skin::ButtonSlot slots_[skin::kSlotCount];
     bool appActive_ = true;
     HWND lastActive_ = nullptr;
+    DragMode dragMode_ = DragMode::None;
     POINT pressPoint_{};
     int dragOffset_ = 0;  // the status line's offset at the press of a drag
     bool rightPressHandled_ = false;
+    bool ignoreLeftUp_ = false;  // the release of a double-click's second press
     bool destroyed_ = false;
 
     // Fonts before surfaces: surfaces are freed first, while the fonts still exist.
