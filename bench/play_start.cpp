@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "recorder/ui/PlayerLibrary.h"
+#include "recorder/bindings/PlayerLibrary.h"
 
 using namespace velto;
 
