@@ -49,11 +49,11 @@ HWND FileNameEdit(HWND dialog)
 TEST(ThirdPartyPlugin, PlaysItsFileThroughThePlayButton)
 {
 #if defined(_M_IX86) || defined(__i386__)
-    // The 32-bit recorder with in_wv.dll in its Plugins folder ends on an execute fault at a
-    // garbage address once the path button's save-as dialog is up (twice in two runs); the
-    // same plug-in plays through the 32-bit library in player_thirdparty_test. Not yet
-    // explained.
-    GTEST_SKIP() << "the 32-bit recorder faults at the save-as dialog with in_wv.dll loaded";
+    // The 32-bit recorder ends on an execute fault once the path button's save-as dialog is up,
+    // with or without a third-party plug-in (at addresses made of UTF-16 text: a corrupted
+    // stack). Not yet explained; the plug-in itself plays through the 32-bit library in
+    // player_thirdparty_test.
+    GTEST_SKIP() << "the 32-bit recorder faults at the path button's save-as dialog";
 #endif
     const std::wstring plugin = ProgramFolder() + L"fixtures\\thirdparty\\in_wv.dll";
     if (!FileExists(plugin))
