@@ -58,9 +58,8 @@ std::string Extension(const char* path)
 bool ExtensionListed(const PluginRecord& record, const std::string& lowerExtension)
 {
     if (lowerExtension.empty()) return false;
-    const std::string list =
-        Lower(std::string(record.extension, strnlen(record.extension, sizeof record.extension))
-                  .c_str());
+    const std::string list = Lower(
+        std::string(record.extension, strnlen(record.extension, sizeof record.extension)).c_str());
     size_t start = 0;
     for (;;) {
         const size_t end = list.find(';', start);

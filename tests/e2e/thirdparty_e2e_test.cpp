@@ -61,14 +61,14 @@ TEST(ThirdPartyPlugin, PlaysItsFileThroughThePlayButton)
                         "public source; tests/README.md says how)";
     InstalledCopy copy;
     ASSERT_TRUE(copy.ok());
-    ASSERT_TRUE(::CopyFileW(plugin.c_str(), (copy.folder() + L"Plugins\\in_wv.dll").c_str(), FALSE));
+    ASSERT_TRUE(
+        ::CopyFileW(plugin.c_str(), (copy.folder() + L"Plugins\\in_wv.dll").c_str(), FALSE));
 
     TempFolder folder(L"velto-thirdparty");
     const std::wstring tone = folder.File(L"tone.wav");
     const std::wstring file = folder.File(L"tone.wv");
-    ASSERT_TRUE(RunUnixShell("sox -n -r 44100 -c 2 -b 16 '" + UnixPath(tone) +
-                                 "' synth 4 sine 660 vol 0.5",
-                             30000));
+    ASSERT_TRUE(RunUnixShell(
+        "sox -n -r 44100 -c 2 -b 16 '" + UnixPath(tone) + "' synth 4 sine 660 vol 0.5", 30000));
     ASSERT_TRUE(RunUnixShell("ffmpeg -loglevel error -y -i '" + UnixPath(tone) +
                                  "' -c:a wavpack '" + UnixPath(file) + "'",
                              60000));

@@ -84,8 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // WavPack's plug-in says "WV" and answers 0 to IsOurFile: a two-letter
                       // extension is matched whole, as one of the list's entries.
                       SelectionCase{"TwoLetterExtension", "WV", 0, 0, "C:\\a\\tone.wv", 1},
-                      SelectionCase{"TwoLetterExtensionInAList", "ape;wv;tta", 0, 0, "tone.WV",
-                                    1},
+                      SelectionCase{"TwoLetterExtensionInAList", "ape;wv;tta", 0, 0, "tone.WV", 1},
                       SelectionCase{"AnEntryIsMatchedWhole", "wvc", 0, 0, "C:\\a\\tone.wv", 0},
                       SelectionCase{"AFoldersDotIsNoExtension", "wv", 0, 0, "C:\\a.wv\\tone", 0}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -180,14 +180,14 @@ TEST_P(ThirdParty, PlaysSeeksAndEndsThroughTheLibrary)
     EXPECT_LE(seconds, 1.0 + (kSeconds * 1000 - kSeekTo) / 1000.0 + 0.7);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Player, ThirdParty,
-    ::testing::Values(
-        // WavPack's own Winamp plug-in (github.com/dbry/WavPack, winamp/).
-        ThirdPartyCase{"WavPack", L"in_wv.dll", L"tone.wv", "-c:a wavpack"},
-        // vgmstream's Winamp plug-in (github.com/vgmstream/vgmstream, winamp/): game formats,
-        // here CRI ADX.
-        ThirdPartyCase{"VgmstreamAdx", L"in_vgmstream.dll", L"tone.adx", "-c:a adpcm_adx"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Player, ThirdParty,
+                         ::testing::Values(
+                             // WavPack's own Winamp plug-in (github.com/dbry/WavPack, winamp/).
+                             ThirdPartyCase{"WavPack", L"in_wv.dll", L"tone.wv", "-c:a wavpack"},
+                             // vgmstream's Winamp plug-in (github.com/vgmstream/vgmstream,
+                             // winamp/): game formats, here CRI ADX.
+                             ThirdPartyCase{"VgmstreamAdx", L"in_vgmstream.dll", L"tone.adx",
+                                            "-c:a adpcm_adx"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
