@@ -28,6 +28,8 @@ enum RecorderNotify : WPARAM {
     NOTIFY_ERROR = 4,           // lParam: const wchar_t* to a static error text
     NOTIFY_PLAY_POSITION = 5,   // the main window's own playback position, in seconds
     NOTIFY_MESSAGE = 6,         // lParam: RecorderMessage* the receiver takes over
+    NOTIFY_SOURCE = 20,         // lParam: the CaptureKind in use, when not the recording device
+    NOTIFY_SILENT_START = 21,   // the first 10 seconds held only digital silence (once)
 };
 
 // A box the user must read, posted by the worker: the window shows it (with the text, caption
@@ -84,6 +86,9 @@ public:
     virtual int CurrentQuality() const = 0;
     // Owner of the recorder's message boxes and receiver of WM_RECORDER_NOTIFY.
     virtual HWND NotifyWindow() const = 0;
+    // True to record what the default output device plays (its loopback stream), with the
+    // recording device in its place when that cannot be opened.
+    virtual bool WantsLoopback() const { return false; }
 };
 
 class CaptureEngine;
