@@ -130,7 +130,8 @@ HRESULT LoopbackSource::OpenLoopback()
     if (FAILED(hr)) return hr;
     if (!mix) return E_POINTER;
     const size_t size = sizeof(WAVEFORMATEX) + mix->cbSize;
-    mixFormat_.assign(reinterpret_cast<const BYTE*>(mix), reinterpret_cast<const BYTE*>(mix) + size);
+    mixFormat_.assign(reinterpret_cast<const BYTE*>(mix),
+                      reinterpret_cast<const BYTE*>(mix) + size);
     ::CoTaskMemFree(mix);
     const auto* format = reinterpret_cast<const WAVEFORMATEX*>(mixFormat_.data());
     if (!converter_.Open(*format, out_)) return AUDCLNT_E_UNSUPPORTED_FORMAT;

@@ -52,7 +52,10 @@ MixShape ShapeOf(const WAVEFORMATEX& f)
         switch (f.wBitsPerSample) {
             case 8: shape.format = AV_SAMPLE_FMT_U8; break;
             case 16: shape.format = AV_SAMPLE_FMT_S16; break;
-            case 24: shape.format = AV_SAMPLE_FMT_S32; shape.packed24 = true; break;
+            case 24:
+                shape.format = AV_SAMPLE_FMT_S32;
+                shape.packed24 = true;
+                break;
             case 32: shape.format = AV_SAMPLE_FMT_S32; break;
             default: break;
         }
@@ -102,9 +105,8 @@ bool MixConverter::Open(const WAVEFORMATEX& mix, const WAVEFORMATEX& out)
     AVChannelLayout inLayout = LayoutOf(mix.nChannels, shape.channelMask);
     AVChannelLayout outLayout = LayoutOf(out.nChannels, 0);
     const int r = swr_alloc_set_opts2(&swr_, &outLayout, AV_SAMPLE_FMT_S16,
-                                      static_cast<int>(out.nSamplesPerSec), &inLayout,
-                                      shape.format, static_cast<int>(mix.nSamplesPerSec), 0,
-                                      nullptr);
+                                      static_cast<int>(out.nSamplesPerSec), &inLayout, shape.format,
+                                      static_cast<int>(mix.nSamplesPerSec), 0, nullptr);
     av_channel_layout_uninit(&inLayout);
     av_channel_layout_uninit(&outLayout);
     if (r < 0 || !swr_ || swr_init(swr_) < 0) {

@@ -38,9 +38,9 @@ private:
     SwrContext* swr_ = nullptr;
     uint32_t inFrameBytes_ = 0;
     uint32_t outFrameBytes_ = 0;
-    bool packed24_ = false;       // 24-bit samples in 3 bytes: widened to 32 bits first
-    std::vector<BYTE> widened_;   // scratch for packed 24-bit input
-    std::vector<BYTE> silence_;   // one chunk of zero input frames
+    bool packed24_ = false;      // 24-bit samples in 3 bytes: widened to 32 bits first
+    std::vector<BYTE> widened_;  // scratch for packed 24-bit input
+    std::vector<BYTE> silence_;  // one chunk of zero input frames
 };
 
 }  // namespace velto

@@ -18,6 +18,7 @@
 #include "common/win/Handles.h"
 #include "recorder/app/Settings.h"
 #include "recorder/mixer/VolumeBar.h"
+#include "recorder/recording/InputLevel.h"
 #include "recorder/recording/Recorder.h"
 #include "recorder/ui/MainWindowOps.h"
 #include "recorder/ui/MouseRules.h"
@@ -59,6 +60,7 @@ public:
     int CurrentRecordType() const override { return recordType_; }
     int CurrentQuality() const override { return quality_; }
     HWND NotifyWindow() const override { return hwnd(); }
+    bool WantsLoopback() const override;
 
     // MainWindowOps: what the options sheet asks.
     HWND MainWindow() const override { return hwnd(); }
@@ -104,6 +106,8 @@ private:
     void ShowContextMenu(POINT screen);
     void ShowChoicePopup(int slot);
     void ApplyPopupChoice(int id);
+    void ChooseRecordSource(int source);
+    void ShowRecordingStatus();
     std::unique_ptr<CRecorder> CreateRecorder(int recordType);
     void DropRecorder();
 
@@ -125,6 +129,8 @@ private:
     void ComposeStateLabel();
     void ComposeTimeDigits();
     void ComposeFreeSpace();
+    void ComposeMeter();
+    void AdvanceMeters();
     void ComposeAutoStopTime();
     void ComposeColons();
     void ComposeStatusLine();
@@ -160,6 +166,8 @@ private:
     static constexpr UINT_PTR kBlinkTimer =
         11;  // darkens the colons half a second after each second
     static constexpr UINT_PTR kPlayTimer = 15;  // polls the playback
+    static constexpr UINT_PTR kMeterTimer = 16;  // moves the input level on while recording
+    static constexpr UINT kMeterTickMs = 50;
     static constexpr UINT kStatusTickMs = 40;
     static constexpr UINT kFinishStartMessage = WM_APP + 1;
 
@@ -179,6 +187,8 @@ private:
     int quality_ = kDefaultQualitySetting;
     int recordType_ = kDefaultRecordTypeSetting;
     int recordingLinePresent_ = 0;
+    std::wstring sourceText_;  // what the running recording takes, for its status line
+    MeterChannel meters_[2];
 
     StatusLine status_;
     skin::ButtonSlot slots_[skin::kSlotCount];

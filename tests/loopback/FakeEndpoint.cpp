@@ -89,14 +89,17 @@ void FakeEndpoint::Play(int64_t start, double seconds, double hz, double amplitu
         p.frames = perPacket;
         p.flags = flags;
         p.devicePosition = nextDevicePosition;
-        p.stamp = static_cast<uint64_t>(start + static_cast<int64_t>(done * kUnits / f.nSamplesPerSec));
+        p.stamp =
+            static_cast<uint64_t>(start + static_cast<int64_t>(done * kUnits / f.nSamplesPerSec));
         // Available once its last frame has been played, as a real device hands it over.
         p.availableAt = static_cast<int64_t>(p.stamp) + packetMs * 10'000;
         p.data.resize(size_t{perPacket} * f.nBlockAlign);
         for (uint32_t i = 0; i < perPacket; ++i, ++toneFrame) {
-            const double v = amplitude * std::sin(2 * 3.14159265358979323846 * hz * toneFrame / f.nSamplesPerSec);
+            const double v = amplitude * std::sin(2 * 3.14159265358979323846 * hz * toneFrame /
+                                                  f.nSamplesPerSec);
             for (int c = 0; c < f.nChannels; ++c) {
-                BYTE* at = p.data.data() + size_t{i} * f.nBlockAlign + size_t(c) * f.wBitsPerSample / 8;
+                BYTE* at =
+                    p.data.data() + size_t{i} * f.nBlockAlign + size_t(c) * f.wBitsPerSample / 8;
                 if (f.wBitsPerSample == 32) {
                     const float s = static_cast<float>(v);
                     std::memcpy(at, &s, 4);

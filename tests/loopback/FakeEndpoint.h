@@ -68,7 +68,7 @@ public:
     std::deque<FakePacket> packets;
     HRESULT serviceResult = S_OK;  // what GetService answers
     HRESULT initializeResult = S_OK;
-    bool lost = false;             // every capture call fails as for a removed device
+    bool lost = false;  // every capture call fails as for a removed device
     bool initialized = false;
     bool started = false;
     DWORD streamFlags = 0;
@@ -77,7 +77,10 @@ public:
     uint64_t nextDevicePosition = 0;
     uint64_t toneFrame = 0;  // the sine's phase runs on across Play calls
 
-    const WAVEFORMATEX& format() const { return *reinterpret_cast<const WAVEFORMATEX*>(mix.data()); }
+    const WAVEFORMATEX& format() const
+    {
+        return *reinterpret_cast<const WAVEFORMATEX*>(mix.data());
+    }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
     ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }

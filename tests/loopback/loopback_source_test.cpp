@@ -148,8 +148,8 @@ std::vector<int16_t> WavSamples(const std::wstring& path)
 // A file decoded by the Linux side's ffmpeg to 16-bit PCM.
 std::vector<int16_t> Decoded(const std::wstring& path, const std::wstring& raw)
 {
-    if (!RunUnixShell("ffmpeg -v error -y -i '" + UnixPath(path) + "' -f s16le -acodec pcm_s16le '" +
-                          UnixPath(raw) + "'",
+    if (!RunUnixShell("ffmpeg -v error -y -i '" + UnixPath(path) +
+                          "' -f s16le -acodec pcm_s16le '" + UnixPath(raw) + "'",
                       60000))
         return {};
     const std::string bytes = ReadAll(raw);
@@ -194,7 +194,8 @@ TEST(LoopbackSourceConversion, SixChannelFloatMixBecomesA22050HzMonoWavFileOfThe
     CheckToneRecording(WavSamples(path), 22050, 1, 0.02, 0);
 }
 
-TEST(LoopbackSourceConversion, SixChannelFloatMixBecomesA44100HzStereoMp3FileOfTheRightPitchAndLength)
+TEST(LoopbackSourceConversion,
+     SixChannelFloatMixBecomesA44100HzStereoMp3FileOfTheRightPitchAndLength)
 {
     TempFolder folder(L"loopback_mp3");
     const std::wstring path = folder.File(L"tone.mp3");
@@ -237,8 +238,12 @@ TEST(LoopbackSourceGaps, SilentPacketsAndTimeStampGapsBecomeSilenceInTheirPlace)
         double from, to;
         bool tone;
     };
-    for (const Stretch s : {Stretch{0.02, 0.48, false}, {0.55, 1.45, true}, {1.52, 1.68, false},
-                            {1.75, 2.65, true}, {2.72, 2.98, false}, {3.05, 3.95, true},
+    for (const Stretch s : {Stretch{0.02, 0.48, false},
+                            {0.55, 1.45, true},
+                            {1.52, 1.68, false},
+                            {1.75, 2.65, true},
+                            {2.72, 2.98, false},
+                            {3.05, 3.95, true},
                             {4.02, 4.88, false}}) {
         SCOPED_TRACE(FormatW(L"%.2f..%.2f s", s.from, s.to).c_str());
         const auto part = Slice(left, 48000, s.from, s.to);
@@ -324,7 +329,8 @@ TEST(LoopbackSourceFallback, RecordsTheRecordingDeviceWhenLoopbackCannotOpen)
         Rig rig(48000, 2, true);
         rig.speakers.serviceResult = c.service;
         rig.speakers.initializeResult = c.initialize;
-        if (c.bits != 32) rig.speakers.mix = FakeEndpoint(rig.clock, L"{odd}", 48000, 2, false, c.bits).mix;
+        if (c.bits != 32)
+            rig.speakers.mix = FakeEndpoint(rig.clock, L"{odd}", 48000, 2, false, c.bits).mix;
         if (!c.device) rig.devices->current = nullptr;
         const WAVEFORMATEX wanted = MakePcmFormat(2, 44100);
         ASSERT_EQ(rig.source->Open(wanted), S_OK);
