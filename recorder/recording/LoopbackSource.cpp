@@ -14,6 +14,7 @@ constexpr int64_t kUnitsPerSecond = 10'000'000;
 constexpr REFERENCE_TIME kBufferDuration = 2 * kUnitsPerSecond;
 
 constexpr wchar_t kDeviceGoneText[] = L"소리가 나가는 장치가 없어져 녹음을 마쳤습니다.";
+constexpr wchar_t kStartFailedText[] = L"스피커 소리를 녹음할 수 없습니다.";
 
 class SystemLoopbackDevices : public LoopbackDevices {
 public:
@@ -174,16 +175,23 @@ CaptureKind LoopbackSource::kind() const
 const wchar_t* LoopbackSource::CaptureFailureText() const
 {
     if (usingFallback_) return fallback_->CaptureFailureText();
-    return lost_ ? kDeviceGoneText : nullptr;
+    return lost_ ? failureText_ : nullptr;
 }
 
 HRESULT LoopbackSource::Start()
 {
     if (usingFallback_) return fallback_->Start();
     if (!client_) return E_UNEXPECTED;
+    // The file is made by now, in this source's format: a stream that does not start (nor
+    // starts again on the current default) ends the recording at the first delivery, with a
+    // message and the finished file, rather than leaving one that never moves.
     HRESULT hr = client_->Start();
-    if (FAILED(hr)) return hr;
-    started_ = true;
+    if (SUCCEEDED(hr)) {
+        started_ = true;
+    } else if (FAILED(Reopen())) {
+        lost_ = true;
+        failureText_ = kStartFailedText;
+    }
     origin_ = devices_->Now();
     framesPlaced_ = 0;
     nextDefaultCheck_ = origin_ + kDefaultCheck;
@@ -305,6 +313,7 @@ HRESULT LoopbackSource::Deliver(PcmSink& sink, CaptureCursor& cursor)
         // whatever is the default now. What was captured so far still reaches the file.
         if (FAILED(Reopen())) {
             lost_ = true;
+            failureText_ = kDeviceGoneText;
             const HRESULT handed = HandOver(sink, cursor);
             return FAILED(handed) ? handed : AUDCLNT_E_DEVICE_INVALIDATED;
         }

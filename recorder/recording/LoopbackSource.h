@@ -117,6 +117,7 @@ private:
 
     std::vector<BYTE> pcm_;  // converted, not yet handed to the step
     bool lost_ = false;      // the device went and no other one could be opened
+    const wchar_t* failureText_ = nullptr;
 };
 
 }  // namespace velto

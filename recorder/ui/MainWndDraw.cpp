@@ -4,6 +4,7 @@
 
 #include "common/Text.h"
 #include "recorder/recording/Presets.h"
+#include "recorder/ui/InputMeter.h"
 
 namespace velto {
 
@@ -144,47 +145,16 @@ void CMainWnd::RedrawTimeDigits()
     RedrawArea(skin::kTimeDigitsArea, &CMainWnd::ComposeTimeDigits);
 }
 
-// Segments up to the level lit, the hold mark's segment lit, the rest as the glass's ghosts;
-// nothing at all while no recording runs, so the idle face is as it always was.
+// Nothing at all while no recording runs, so the idle face is as it always was.
 void CMainWnd::ComposeMeter()
 {
-    if (!recording()) return;
-    HDC dc = back_.dc();
-    const COLORREF previous = ::GetBkColor(dc);
-    for (int channel = 0; channel < 2; ++channel) {
-        const MeterChannel& m = meters_[channel];
-        const int lit = (m.level * skin::kMeterSegments + kMeterScale / 2) / kMeterScale;
-        const int hold = (m.hold * skin::kMeterSegments + kMeterScale / 2) / kMeterScale;
-        for (int i = 0; i < skin::kMeterSegments; ++i) {
-            const bool on = i < lit || (hold > 0 && i == hold - 1);
-            const bool hot = i >= skin::kMeterSegments - skin::kMeterHotSegments;
-            const COLORREF colour =
-                !on ? skin::kMeterUnlit : hot ? skin::kMeterHot : skin::kMeterLit;
-            const int x = skin::kMeterArea.x + i * skin::kMeterSegmentPitch;
-            RECT r{x, skin::kMeterRowY[channel], x + skin::kMeterSegmentW,
-                   skin::kMeterRowY[channel] + skin::kMeterRowH};
-            ::SetBkColor(dc, colour);
-            ::ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
-        }
-    }
-    ::SetBkColor(dc, previous);
+    if (recording()) DrawInputMeter(back_.dc(), meters_);
 }
 
 void CMainWnd::AdvanceMeters()
 {
-    // Both channels move on every tick (the fall and the hold run on time), but the glass is
-    // redrawn only when a segment changes.
-    const auto segments = [](int value) {
-        return (value * skin::kMeterSegments + kMeterScale / 2) / kMeterScale;
-    };
-    bool changed = false;
-    for (int channel = 0; channel < 2; ++channel) {
-        MeterChannel& m = meters_[channel];
-        const int lit = segments(m.level), hold = segments(m.hold);
-        AdvanceMeter(m, TakeInputPeak(channel));
-        changed |= segments(m.level) != lit || segments(m.hold) != hold;
-    }
-    if (changed) RedrawArea(skin::kMeterArea, &CMainWnd::ComposeMeter);
+    const int peaks[2] = {TakeInputPeak(0), TakeInputPeak(1)};
+    if (AdvanceInputMeter(meters_, peaks)) RedrawArea(skin::kMeterArea, &CMainWnd::ComposeMeter);
 }
 
 void CMainWnd::ComposeFreeSpace()

@@ -174,6 +174,7 @@ HRESULT FakeEndpoint::Start()
 {
     if (lost) return AUDCLNT_E_DEVICE_INVALIDATED;
     if (!initialized) return AUDCLNT_E_NOT_INITIALIZED;
+    if (FAILED(startResult)) return startResult;
     started = true;
     return S_OK;
 }

@@ -68,6 +68,7 @@ public:
     std::deque<FakePacket> packets;
     HRESULT serviceResult = S_OK;  // what GetService answers
     HRESULT initializeResult = S_OK;
+    HRESULT startResult = S_OK;
     bool lost = false;  // every capture call fails as for a removed device
     bool initialized = false;
     bool started = false;

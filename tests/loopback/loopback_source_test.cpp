@@ -286,6 +286,17 @@ TEST(LoopbackSourceDevice, ARemovedDeviceWithNoOtherEndsTheRecordingWithItsSound
     EXPECT_TRUE(FAILED(rig.source->Deliver(sink, rig.cursor)));
 }
 
+TEST(LoopbackSourceDevice, AStreamThatDoesNotStartEndsTheRecordingAtTheFirstDelivery)
+{
+    Rig rig;
+    rig.speakers.startResult = AUDCLNT_E_DEVICE_IN_USE;
+    ASSERT_EQ(rig.OpenAndStart(MakePcmFormat(2, 44100)), S_OK);
+    CollectingSink sink;
+    EXPECT_TRUE(FAILED(rig.RunUntil(1.0, sink)));
+    EXPECT_NE(rig.source->CaptureFailureText(), nullptr);
+    EXPECT_TRUE(sink.data.empty());
+}
+
 TEST(LoopbackSourceDevice, FollowsTheNewDefaultWhenTheDeviceGoesOrTheDefaultChanges)
 {
     for (const bool removed : {true, false}) {
@@ -337,7 +348,9 @@ TEST(LoopbackSourceFallback, RecordsTheRecordingDeviceWhenLoopbackCannotOpen)
         EXPECT_EQ(rig.fallback->opens, 1);
         EXPECT_EQ(rig.source->kind(), CaptureKind::RecordingDeviceInstead);
         EXPECT_TRUE(FAILED(rig.source->loopbackFailure()));
-        if (c.service != S_OK) EXPECT_EQ(rig.source->loopbackFailure(), kWrongEndpoint);
+        if (c.service != S_OK) {
+            EXPECT_EQ(rig.source->loopbackFailure(), kWrongEndpoint);
+        }
         EXPECT_EQ(rig.source->DataReady(), rig.fallback->DataReady());
         EXPECT_EQ(std::memcmp(&rig.source->format(), &wanted, sizeof wanted), 0);
         EXPECT_FALSE(rig.speakers.started);
