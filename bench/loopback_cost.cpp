@@ -70,8 +70,9 @@ std::vector<float> MixMinute(int rate, int channels)
     std::vector<float> v(size_t(rate) * kSeconds * channels);
     for (size_t i = 0; i < v.size() / channels; ++i)
         for (int c = 0; c < channels; ++c)
-            v[i * channels + c] = static_cast<float>(0.3 * std::sin(2 * kPi * 1000.0 * i / rate) +
-                                                     0.05 * std::sin(2 * kPi * 345.0 * (c + 1) * i / rate));
+            v[i * channels + c] =
+                static_cast<float>(0.3 * std::sin(2 * kPi * 1000.0 * i / rate) +
+                                   0.05 * std::sin(2 * kPi * 345.0 * (c + 1) * i / rate));
     return v;
 }
 
@@ -98,7 +99,8 @@ std::vector<int16_t> PcmMinute(int rate)
 {
     std::vector<int16_t> v(size_t(rate) * kSeconds * 2);
     for (size_t i = 0; i < v.size() / 2; ++i)
-        v[2 * i] = v[2 * i + 1] = static_cast<int16_t>(9000 * std::sin(2 * kPi * 1000.0 * i / rate));
+        v[2 * i] = v[2 * i + 1] =
+            static_cast<int16_t>(9000 * std::sin(2 * kPi * 1000.0 * i / rate));
     return v;
 }
 
@@ -115,7 +117,8 @@ double LameMinute(const std::vector<int16_t>& pcm, int rounds)
         std::vector<BYTE> out(16384);
         for (size_t at = 0; at + 8192 <= pcm.size(); at += 8192) {
             DWORD made = 0;
-            lame.beEncodeChunk(stream, 8192, const_cast<SHORT*>(pcm.data() + at), out.data(), &made);
+            lame.beEncodeChunk(stream, 8192, const_cast<SHORT*>(pcm.data() + at), out.data(),
+                               &made);
         }
         DWORD made = 0;
         lame.beDeinitStream(stream, out.data(), &made);
@@ -191,7 +194,8 @@ int main(int argc, char** argv)
     const double twoToMp3 = Timed(rounds, [&] { ConvertMinute(mix2, two, mp3, false); });
     const double sixToWav = Timed(rounds, [&] { ConvertMinute(mix6, six, wav, false); });
     const double silence = Timed(rounds, [&] { ConvertMinute(mix6, six, mp3, true); });
-    const double twoSame = Timed(rounds, [&] { ConvertMinute(mix2, two, MakePcmFormat(2, 48000), false); });
+    const double twoSame =
+        Timed(rounds, [&] { ConvertMinute(mix2, two, MakePcmFormat(2, 48000), false); });
 
     const auto pcm = PcmMinute(44100);
     const double lame = LameMinute(pcm, rounds);
@@ -207,8 +211,9 @@ int main(int argc, char** argv)
     const double window = MeterWindowMinute(rounds, &redraws);
 
     std::printf("rounds=%d\nconverted_bytes=%zu\n", rounds, bytes);
-    std::printf("six_to_mp3=%.5f\ntwo_to_mp3=%.5f\nsix_to_wav=%.5f\nsilence=%.5f\ntwo_same_rate=%.5f\n",
-                sixToMp3, twoToMp3, sixToWav, silence, twoSame);
+    std::printf(
+        "six_to_mp3=%.5f\ntwo_to_mp3=%.5f\nsix_to_wav=%.5f\nsilence=%.5f\ntwo_same_rate=%.5f\n",
+        sixToMp3, twoToMp3, sixToWav, silence, twoSame);
     std::printf("lame=%.5f\ntap=%.5f\nmeter_window=%.5f\nmeter_redraws=%d\n", lame, tap, window,
                 redraws);
     return 0;

@@ -18,7 +18,9 @@ void DrawInputMeter(HDC dc, const MeterChannel (&meters)[2])
         for (int i = 0; i < skin::kMeterSegments; ++i) {
             const bool on = i < lit || (hold > 0 && i == hold - 1);
             const bool hot = i >= skin::kMeterSegments - skin::kMeterHotSegments;
-            const COLORREF colour = !on ? skin::kMeterUnlit : hot ? skin::kMeterHot : skin::kMeterLit;
+            const COLORREF colour = !on   ? skin::kMeterUnlit
+                                    : hot ? skin::kMeterHot
+                                          : skin::kMeterLit;
             const int x = skin::kMeterArea.x + i * skin::kMeterSegmentPitch;
             const RECT r{x, skin::kMeterRowY[channel], x + skin::kMeterSegmentW,
                          skin::kMeterRowY[channel] + skin::kMeterRowH};

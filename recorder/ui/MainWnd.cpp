@@ -612,7 +612,8 @@ void CMainWnd::OnRecorderNotify(WPARAM what, LPARAM value)
             break;
         case NOTIFY_SILENT_START:
             if (recorder_ && recording()) {
-                const std::wstring text = std::wstring(kSilentStartText) + L" (" + sourceText_ + L")";
+                const std::wstring text =
+                    std::wstring(kSilentStartText) + L" (" + sourceText_ + L")";
                 SetStatusText(&text, 0);
             }
             break;

@@ -153,6 +153,13 @@ void CMainWnd::ComposeMeter()
 
 void CMainWnd::AdvanceMeters()
 {
+    // A recording that ended by itself leaves the glass as the skin has it.
+    if (!recording()) {
+        ::KillTimer(hwnd(), kMeterTimer);
+        meters_[0] = meters_[1] = MeterChannel{};
+        RedrawArea(skin::kMeterArea, &CMainWnd::ComposeMeter);
+        return;
+    }
     const int peaks[2] = {TakeInputPeak(0), TakeInputPeak(1)};
     if (AdvanceInputMeter(meters_, peaks)) RedrawArea(skin::kMeterArea, &CMainWnd::ComposeMeter);
 }

@@ -59,7 +59,9 @@ TEST_F(SettingsTest, RecordSourceIsTheMicrophoneOnlyWhenStoredAsOne)
 {
     const struct {
         int stored, source;
-    } cases[] = {{0, kRecordWhatYouHear}, {1, kRecordMicrophone}, {2, kRecordWhatYouHear},
+    } cases[] = {{0, kRecordWhatYouHear},
+                 {1, kRecordMicrophone},
+                 {2, kRecordWhatYouHear},
                  {-1, kRecordWhatYouHear}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);

@@ -77,8 +77,8 @@ protected:
         const std::wstring recording =
             UpperAscii(FileExtension(type)) + L" DirectRecording " + format + L", " + file_;
         // The source follows the file: " - " and what is recorded.
-        ASSERT_TRUE(WaitUntil([&] { return StartsWith(StatusText(p_.window()), recording + L" - "); },
-                              kPatience))
+        ASSERT_TRUE(WaitUntil(
+            [&] { return StartsWith(StatusText(p_.window()), recording + L" - "); }, kPatience))
             << "status: " << WideToUtf8(StatusText(p_.window()));
     }
 
