@@ -37,13 +37,15 @@ double Median(std::vector<double> v)
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-double Timed(int rounds, const std::function<void()>& work)
+// Seconds per run of `work`: the median of `rounds`, each timing `repeats` runs (Wine counts
+// thread time in 10 ms steps, so one minute of light work alone would read 0 or 10 ms).
+double Timed(int rounds, const std::function<void()>& work, int repeats = 10)
 {
     std::vector<double> times;
     for (int i = 0; i < rounds; ++i) {
         const double start = bench::ThreadCpuSeconds();
-        work();
-        times.push_back(bench::ThreadCpuSeconds() - start);
+        for (int r = 0; r < repeats; ++r) work();
+        times.push_back((bench::ThreadCpuSeconds() - start) / repeats);
     }
     return Median(times);
 }
@@ -109,21 +111,24 @@ double LameMinute(const std::vector<int16_t>& pcm, int rounds)
     HMODULE module = ::LoadLibraryW(L"lame_enc.dll");
     lame::EntryPoints lame;
     if (!module || !lame.Load(module)) return -1;
-    const double t = Timed(rounds, [&] {
-        lame::Config config = lame::MakeConfig(44100, 128);
-        DWORD samples = 0, bytes = 0;
-        lame::HBE_STREAM stream{};
-        if (lame.beInitStream(&config, &samples, &bytes, &stream) != 0) return;
-        std::vector<BYTE> out(16384);
-        for (size_t at = 0; at + 8192 <= pcm.size(); at += 8192) {
+    const double t = Timed(
+        rounds,
+        [&] {
+            lame::Config config = lame::MakeConfig(44100, 128);
+            DWORD samples = 0, bytes = 0;
+            lame::HBE_STREAM stream{};
+            if (lame.beInitStream(&config, &samples, &bytes, &stream) != 0) return;
+            std::vector<BYTE> out(16384);
+            for (size_t at = 0; at + 8192 <= pcm.size(); at += 8192) {
+                DWORD made = 0;
+                lame.beEncodeChunk(stream, 8192, const_cast<SHORT*>(pcm.data() + at), out.data(),
+                                   &made);
+            }
             DWORD made = 0;
-            lame.beEncodeChunk(stream, 8192, const_cast<SHORT*>(pcm.data() + at), out.data(),
-                               &made);
-        }
-        DWORD made = 0;
-        lame.beDeinitStream(stream, out.data(), &made);
-        lame.beCloseStream(stream);
-    });
+            lame.beDeinitStream(stream, out.data(), &made);
+            lame.beCloseStream(stream);
+        },
+        3);
     ::FreeLibrary(module);
     return t;
 }
