@@ -53,6 +53,9 @@ protected:
     {
         DeleteRecorderSettings();
         SetRecorderString(L"SavePath", folder_.path());
+        // The recording device's paths (wave-in, DirectSound): what the speakers play through
+        // the loopback stream has its own test (tests/loopback).
+        SetRecorderDword(L"RecordSource", 1);
         SetRecorderDword(L"AutoStop", autoStopSeconds > 0 ? 1 : 0);
         if (autoStopSeconds > 0) SetRecorderDword(L"RecStopTime", autoStopSeconds);
         ASSERT_TRUE(p_.Start());
