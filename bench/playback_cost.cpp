@@ -15,7 +15,7 @@
 
 #include "common/Text.h"
 #include "bench/CpuTime.h"
-#include "recorder/ui/PlayerLibrary.h"
+#include "recorder/bindings/PlayerLibrary.h"
 
 using namespace velto;
 

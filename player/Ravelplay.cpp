@@ -3,6 +3,7 @@
 // No exception leaves an export.
 #include <new>
 
+#include "common/NoThrow.h"
 #include "player/PlayerEngine.h"
 #include "player/RavelplayExports.h"
 
@@ -14,11 +15,7 @@ template <typename R, typename F>
 R Guard(R fallback, F&& f) noexcept
 {
     if (!g_engine) return fallback;
-    try {
-        return f(*g_engine);
-    } catch (...) {
-        return fallback;
-    }
+    return velto::CallNoThrow(fallback, [&] { return f(*g_engine); });
 }
 
 HWND Window(intptr_t handle)

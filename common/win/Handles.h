@@ -117,7 +117,10 @@ private:
 class ScopedWindowDc {
 public:
     explicit ScopedWindowDc(HWND hwnd) noexcept : hwnd_(hwnd), dc_(::GetDC(hwnd)) {}
-    ~ScopedWindowDc() { if (dc_) ::ReleaseDC(hwnd_, dc_); }
+    ~ScopedWindowDc()
+    {
+        if (dc_) ::ReleaseDC(hwnd_, dc_);
+    }
     ScopedWindowDc(const ScopedWindowDc&) = delete;
     ScopedWindowDc& operator=(const ScopedWindowDc&) = delete;
     HDC get() const noexcept { return dc_; }
@@ -161,21 +164,6 @@ public:
 
 private:
     T* p_ = nullptr;
-};
-
-// Runs a callable when the scope ends, on every path.
-template <typename F>
-class ScopeExit {
-public:
-    explicit ScopeExit(F f) noexcept : f_(std::move(f)) {}
-    ~ScopeExit() { if (active_) f_(); }
-    ScopeExit(const ScopeExit&) = delete;
-    ScopeExit& operator=(const ScopeExit&) = delete;
-    void dismiss() noexcept { active_ = false; }
-
-private:
-    F f_;
-    bool active_ = true;
 };
 
 }  // namespace velto

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "common/NoThrow.h"
 #include "common/StaticRuntime.h"
 
 struct BeStream {
@@ -282,56 +283,38 @@ extern "C" {
 BE_ERR __cdecl beInitStream(BE_CONFIG* config, DWORD* samples, DWORD* bufferSize,
                             HBE_STREAM* stream)
 {
-    try {
-        return InitStream(config, samples, bufferSize, stream);
-    } catch (...) {
-        return BE_ERR_NO_MORE_HANDLES;
-    }
+    return velto::CallNoThrow<BE_ERR>(
+        BE_ERR_NO_MORE_HANDLES, [&] { return InitStream(config, samples, bufferSize, stream); });
 }
 
 BE_ERR __cdecl beEncodeChunk(HBE_STREAM stream, DWORD samples, const SHORT* pcm, BYTE* output,
                              DWORD* outputBytes)
 {
-    try {
+    return velto::CallNoThrow<BE_ERR>(BE_ERR_INVALID_FORMAT_PARAMETERS, [&] {
         return EncodeChunk(stream, samples, pcm, output, outputBytes);
-    } catch (...) {
-        return BE_ERR_INVALID_FORMAT_PARAMETERS;
-    }
+    });
 }
 
 BE_ERR __cdecl beDeinitStream(HBE_STREAM stream, BYTE* output, DWORD* outputBytes)
 {
-    try {
-        return DeinitStream(stream, output, outputBytes);
-    } catch (...) {
-        return BE_ERR_INVALID_FORMAT_PARAMETERS;
-    }
+    return velto::CallNoThrow<BE_ERR>(BE_ERR_INVALID_FORMAT_PARAMETERS,
+                                      [&] { return DeinitStream(stream, output, outputBytes); });
 }
 
 BE_ERR __cdecl beCloseStream(HBE_STREAM stream)
 {
-    try {
-        return CloseStream(stream);
-    } catch (...) {
-        return BE_ERR_INVALID_HANDLE;
-    }
+    return velto::CallNoThrow<BE_ERR>(BE_ERR_INVALID_HANDLE, [&] { return CloseStream(stream); });
 }
 
 void __cdecl beVersion(BE_VERSION* version)
 {
-    try {
-        Version(version);
-    } catch (...) {
-    }
+    velto::CallNoThrow([&] { Version(version); });
 }
 
 BE_ERR __cdecl beWriteVBRHeader(const char* path)
 {
-    try {
-        return WriteVbrHeader(path);
-    } catch (...) {
-        return BE_ERR_INVALID_FORMAT_PARAMETERS;
-    }
+    return velto::CallNoThrow<BE_ERR>(BE_ERR_INVALID_FORMAT_PARAMETERS,
+                                      [&] { return WriteVbrHeader(path); });
 }
 
 }  // extern "C"

@@ -5,7 +5,7 @@
 #include "common/SingleInstance.h"
 #include "recorder/app/AboutDlg.h"
 #include "recorder/app/Banner.h"
-#include "recorder/app/MainWindowFactory.h"
+#include "recorder/ui/MainWindowFactory.h"
 #include "recorder/app/Settings.h"
 #include "recorder/res/resource.h"
 #include "recorder/update/LaunchUpdater.h"

@@ -19,15 +19,16 @@ int CMessageDlg::Run()
     if (result == IDOK) return kYes;
     if (result != -1 && result != 0) return kNo;
     // The template could not be loaded: the question must still reach the user.
-    const UINT type = question_ ? (MB_YESNO | MB_ICONQUESTION) : (MB_OK | MB_ICONEXCLAMATION);
+    const UINT type =
+        buttons_ == Buttons::YesNo ? (MB_YESNO | MB_ICONQUESTION) : (MB_OK | MB_ICONEXCLAMATION);
     const int answer = ::MessageBoxW(parent_, text_.c_str(), caption_.c_str(), type);
     return (answer == IDYES || answer == IDOK) ? kYes : kNo;
 }
 
-int CMessageDlg::Show(const wchar_t* text, const wchar_t* caption, int questionFlag, HWND parent)
+int CMessageDlg::Show(const wchar_t* text, const wchar_t* caption, Buttons buttons, HWND parent)
 {
     CMessageDlg dlg(text, caption, parent);
-    dlg.SetQuestion(questionFlag);
+    dlg.SetButtons(buttons);
     return dlg.Run();
 }
 
@@ -35,7 +36,7 @@ BOOL CMessageDlg::OnInitDialog()
 {
     ::SetWindowTextW(hwnd(), caption_.c_str());
     ::SetDlgItemTextW(hwnd(), IDC_MESSAGE_TEXT, text_.c_str());
-    if (!question_) ShowSingleButton();
+    if (buttons_ == Buttons::Confirm) ShowSingleButton();
     return TRUE;
 }
 

@@ -18,13 +18,13 @@ public:
     // A null caption shows the application name; a null parent makes an owner-less box.
     CMessageDlg(const wchar_t* text, const wchar_t* caption = nullptr, HWND parent = nullptr);
 
-    // Nonzero: both buttons; 0: the single "확인" button.
-    void SetQuestion(int questionFlag) noexcept { question_ = questionFlag; }
+    enum class Buttons { YesNo, Confirm };  // "예" and "아니오", or the single "확인"
+    void SetButtons(Buttons buttons) noexcept { buttons_ = buttons; }
     // Runs the box modally; kYes or kNo.
     int Run();
 
-    static int Show(const wchar_t* text, const wchar_t* caption = nullptr, int questionFlag = 1,
-                    HWND parent = nullptr);
+    static int Show(const wchar_t* text, const wchar_t* caption = nullptr,
+                    Buttons buttons = Buttons::YesNo, HWND parent = nullptr);
 
 protected:
     BOOL OnInitDialog() override;
@@ -34,7 +34,7 @@ private:
 
     std::wstring caption_;
     std::wstring text_;
-    int question_ = 1;
+    Buttons buttons_ = Buttons::YesNo;
     HWND parent_;
 };
 

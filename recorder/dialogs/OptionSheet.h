@@ -7,7 +7,7 @@
 #include "recorder/dialogs/OptionAutoStop.h"
 #include "recorder/ui/MainWindowOps.h"
 #include "recorder/dialogs/PropertySheet.h"
-#include "recorder/mixer/OptionMixerDlg.h"
+#include "recorder/dialogs/OptionMixerDlg.h"
 
 namespace velto {
 

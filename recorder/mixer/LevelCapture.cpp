@@ -7,8 +7,6 @@
 
 namespace velto {
 
-CLevelCapture g_levelCapture;
-
 CLevelCapture::~CLevelCapture()
 {
     Stop();

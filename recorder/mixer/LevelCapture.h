@@ -70,7 +70,4 @@ private:
     UniqueHandle thread_;
 };
 
-// The program's one level capture, stopped at exit.
-extern CLevelCapture g_levelCapture;
-
 }  // namespace velto

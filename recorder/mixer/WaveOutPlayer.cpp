@@ -10,7 +10,6 @@
 namespace velto {
 
 std::atomic<int> CWaveOutPlayer::liveFeeders_{0};
-CToneGenerator g_testTone;
 
 namespace {
 

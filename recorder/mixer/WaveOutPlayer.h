@@ -118,7 +118,4 @@ private:
     double waves_[2][kBufferLength]{};
 };
 
-// The program's one test tone, stopped at exit.
-extern CToneGenerator g_testTone;
-
 }  // namespace velto

@@ -10,6 +10,8 @@ namespace velto {
 namespace {
 
 constexpr wchar_t kErrorCaption[] = L"Error";
+constexpr wchar_t kOpenStreamFailed[] = L"Error opening encoding stream (%lu)";
+constexpr wchar_t kWriteFailed[] = L"Output file write error";
 constexpr size_t kMostMessageChars = 1024;
 
 std::wstring Limited(std::wstring text)
@@ -72,7 +74,7 @@ bool Mp3Step::Begin(const std::wstring& outputPath, const WAVEFORMATEX& format,
     DWORD samples = 0;
     DWORD bufferBytes = 0;
     const lame::BE_ERR r = lame_.beInitStream(&config, &samples, &bufferBytes, &stream_);
-    if (r != 0) return Abandon(FormatW(L"Error opening encoding stream (%lu)", r), reporter);
+    if (r != 0) return Abandon(FormatW(kOpenStreamFailed, r), reporter);
     streamOpen_ = true;
     output_.assign(kOutputBlockBytes, 0);
     return true;
@@ -98,12 +100,12 @@ HRESULT Mp3Step::Write(DWORD length, const BYTE* bytes, DWORD* written)
     if (r == 0 && encoded > output_.size()) r = lame::kBufferTooSmall;
     if (r != 0) {
         CloseStream();
-        Fail(FormatW(L"Error opening encoding stream (%lu)", r));
+        Fail(FormatW(kOpenStreamFailed, r));
         return E_FAIL;
     }
     if (!WriteOutput(encoded)) {
         CloseStream();
-        Fail(L"Output file write error");
+        Fail(kWriteFailed);
         return E_FAIL;
     }
     *written = length;
@@ -116,7 +118,7 @@ void Mp3Step::EndOfCapture(bool failed, const Reporter& reporter)
     output_.clear();
     output_.shrink_to_fit();
     // fclose writes what the C runtime still buffers; if that fails the file lost its end.
-    if (!CloseFile()) Fail(L"Output file write error");
+    if (!CloseFile()) Fail(kWriteFailed);
     // The library opens the closed file by this path; UTF-8 keeps every character of it.
     if (failure_.empty()) lame_.beWriteVBRHeader(WideToUtf8(path_).c_str());
     ReleaseLibrary();
@@ -138,7 +140,7 @@ void Mp3Step::Flush()
         Fail(FormatW(L"beExitStream failed (%lu)", r));
         return;
     }
-    if (!WriteOutput(bytes)) Fail(L"Output file write error");
+    if (!WriteOutput(bytes)) Fail(kWriteFailed);
 }
 
 void Mp3Step::Fail(std::wstring text)

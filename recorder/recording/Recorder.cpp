@@ -1,6 +1,5 @@
 #include "recorder/recording/Recorder.h"
 
-#include "common/AppMessageBox.h"
 #include "common/ProgramFolder.h"
 #include "recorder/recording/CaptureEngine.h"
 #include "recorder/recording/LoopbackSource.h"
@@ -54,7 +53,7 @@ int CRecorder::CheckReady()
 {
     outputPath_ = host_.GetOutputPath();
     if (host_.GetFreeMegabytes() < kMinimumFreeMegabytes) {
-        AppMessageBox(host_.NotifyWindow(), L"Drive의 용량이 부족합니다.");
+        host_.Ask(L"Drive의 용량이 부족합니다.", MB_OK);
         return 0;
     }
     return 1;
@@ -64,8 +63,7 @@ int CRecorder::ConfirmOutputPath()
 {
     if (!FileExists(outputPath_)) return 1;
     std::wstring question = outputPath_ + L"\r\n\r\n파일이 존재합니다. \r\n\r\n덮어 쓰겠습니까 ? ";
-    switch (AppMessageBox(host_.NotifyWindow(), question.c_str(),
-                          MB_YESNOCANCEL | MB_ICONINFORMATION)) {
+    switch (host_.Ask(question, MB_YESNOCANCEL | MB_ICONINFORMATION)) {
     case IDYES: return 1;
     case IDNO:
         if (!host_.ChooseSaveFile(1)) return 0;

@@ -84,8 +84,11 @@ public:
     virtual int ChooseSaveFile(int proposeNew) = 0;
     virtual int CurrentRecordType() const = 0;
     virtual int CurrentQuality() const = 0;
-    // Owner of the recorder's message boxes and receiver of WM_RECORDER_NOTIFY.
+    // Receiver of WM_RECORDER_NOTIFY, and owner of the boxes shown for the recorder.
     virtual HWND NotifyWindow() const = 0;
+    // The checks before a recording starts ask the user in the window's own box
+    // (AppMessageBox's caption and `type`); the button pressed (IDOK, IDYES...).
+    virtual int Ask(const std::wstring& text, UINT type) = 0;
     // True to record what the default output device plays (its loopback stream), with the
     // recording device in its place when that cannot be opened.
     virtual bool WantsLoopback() const { return false; }

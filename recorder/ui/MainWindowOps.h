@@ -12,9 +12,9 @@ public:
     virtual ~MainWindowOps() = default;
     // Owner of the sheet and of the pages' message boxes.
     virtual HWND MainWindow() const = 0;
-    // Stops a recording or playback and resets the display; complete = 1 shows the finished
-    // file's size in the status line, 0 the ready text.
-    virtual void StopAndReset(int complete) = 0;
+    // Stops a recording or playback and resets the display; complete shows the finished
+    // file's size in the status line, otherwise the ready text.
+    virtual void StopAndReset(bool complete) = 0;
     // The recording-volume page's fall-back: opens the system's recording controls when the
     // main window found no recording line of its own.
     virtual void OpenVolumeControl() = 0;

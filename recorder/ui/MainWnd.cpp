@@ -7,9 +7,10 @@
 #include "common/AppMessageBox.h"
 #include "common/ProgramFolder.h"
 #include "common/Text.h"
-#include "recorder/app/MainWindowFactory.h"
+#include "recorder/ui/MainWindowFactory.h"
 #include "recorder/app/RecorderApp.h"
 #include "recorder/dialogs/MessageDlg.h"
+#include "recorder/mixer/VolumeControl.h"
 #include "recorder/recording/CaptureEngine.h"
 #include "recorder/recording/InputLevel.h"
 #include "recorder/recording/Mp3Recorder.h"
@@ -51,22 +52,6 @@ bool IsPopupChoice(int id)
 {
     return (id >= kFirstQualityChoice && id < kFirstQualityChoice + kQualityRowsMax) ||
            (id >= kFirstTypeChoice && id <= kFirstTypeChoice + kRecordWma);
-}
-
-bool StartProgram(const std::wstring& commandLine)
-{
-    STARTUPINFOW si{};
-    si.cb = sizeof(si);
-    si.dwFlags = STARTF_USESHOWWINDOW;
-    si.wShowWindow = SW_SHOW;
-    PROCESS_INFORMATION pi{};
-    std::wstring line = commandLine;
-    if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
-                          &pi))
-        return false;
-    ::CloseHandle(pi.hThread);
-    ::CloseHandle(pi.hProcess);
-    return true;
 }
 
 }  // namespace
@@ -150,12 +135,6 @@ LRESULT CMainWnd::HandleMessage(UINT msg, WPARAM wp, LPARAM lp)
             return reinterpret_cast<LRESULT>(pathBox_.brush());
         case WM_CONTEXTMENU: ShowContextMenu(p); return 0;
         case WM_COMMAND: OnCommand(wp, lp); return 0;
-        case WM_ERASEBKGND:
-            if (recording()) {
-                slots_[skin::kSlotRecord].spriteX = skin::kRecordSpriteRecording.x;
-                slots_[skin::kSlotRecord].spriteY = skin::kRecordSpriteRecording.y;
-            }
-            break;
         case WM_RECORDER_NOTIFY: OnRecorderNotify(wp, lp); return 0;
         case WM_NOTICE_DONE: notice_.Free(); return 0;
         case kFinishStartMessage: FinishStart(); return 0;
@@ -239,7 +218,7 @@ void CMainWnd::AttachVolumeBar()
     // Recording the microphone leaves the card's recording selection as the user set it.
     if (volumeBar_.HasSelect() && settings_.recordSource == kRecordWhatYouHear)
         volumeBar_.Select(1);
-    recordingLinePresent_ = volumeBar_.Pixel() != -1 ? 1 : 0;
+    recordingLinePresent_ = volumeBar_.Pixel() != -1;
 }
 
 void CMainWnd::RestorePlacement()
@@ -311,7 +290,7 @@ void CMainWnd::OnDestroy()
 
 void CMainWnd::OnFinalDestroy()
 {
-    DragMode = kDragNone;
+    dragMode_ = DragMode::None;
 }
 
 // ---- commands -----------------------------------------------------------------------------
@@ -326,7 +305,7 @@ void CMainWnd::RunSlotCommand(int slot)
         case skin::kSlotOptions: OptionsCommand(); break;
         case skin::kSlotRecord: RecordCommand(); break;
         case skin::kSlotPlay: PlayCommand(); break;
-        case skin::kSlotStop: StopAndReset(1); break;
+        case skin::kSlotStop: StopAndReset(true); break;
         default: break;  // the arrows open their popups on the press
     }
 }
@@ -352,8 +331,9 @@ void CMainWnd::RecordCommand()
 {
     AttachVolumeBar();
     if (recording()) {
-        if (CMessageDlg::Show(kStopRecordingQuestion, nullptr, 1, hwnd()) == CMessageDlg::kYes)
-            StopAndReset(0);
+        if (CMessageDlg::Show(kStopRecordingQuestion, nullptr, CMessageDlg::Buttons::YesNo,
+                              hwnd()) == CMessageDlg::kYes)
+            StopAndReset(false);
         return;
     }
     // The volume that matters is the stereo-mix line's, when that is what records.
@@ -402,9 +382,10 @@ void CMainWnd::ShowRecordingStatus()
 void CMainWnd::PlayCommand()
 {
     if (recording()) {
-        if (CMessageDlg::Show(kStopForPlayQuestion, nullptr, 1, hwnd()) != CMessageDlg::kYes)
+        if (CMessageDlg::Show(kStopForPlayQuestion, nullptr, CMessageDlg::Buttons::YesNo, hwnd()) !=
+            CMessageDlg::kYes)
             return;
-        StopAndReset(0);
+        StopAndReset(false);
     }
     const std::wstring& file = files_.currentFile();
     if (!file.empty() && FileExists(file)) {
@@ -416,14 +397,14 @@ void CMainWnd::PlayCommand()
     }
 }
 
-void CMainWnd::StopAndReset(int complete)
+void CMainWnd::StopAndReset(bool complete)
 {
     ::KillTimer(hwnd(), kStatusTimer);
     ::KillTimer(hwnd(), kBlinkTimer);
     ::KillTimer(hwnd(), kPlayTimer);
     ::KillTimer(hwnd(), kMeterTimer);
     if (PlayerState() == kPlayStatePlaying) player_->Stop();
-    blink_ = 1;
+    blinkOn_ = true;
     DropRecorder();
     meters_[0] = meters_[1] = MeterChannel{};
     elapsed_ = 0;
@@ -441,9 +422,10 @@ void CMainWnd::StopAndReset(int complete)
 void CMainWnd::CloseCommand()
 {
     if (recording()) {
-        if (CMessageDlg::Show(kStopForCloseQuestion, nullptr, 1, hwnd()) != CMessageDlg::kYes)
+        if (CMessageDlg::Show(kStopForCloseQuestion, nullptr, CMessageDlg::Buttons::YesNo,
+                              hwnd()) != CMessageDlg::kYes)
             return;
-        StopAndReset(0);
+        StopAndReset(false);
     }
     SavePlacement();
     ::DestroyWindow(hwnd());
@@ -457,7 +439,7 @@ void CMainWnd::PathCommand()
 void CMainWnd::OptionsCommand()
 {
     RunOptionSheet(*this);
-    if (!destroyed_) StopAndReset(0);
+    if (!destroyed_) StopAndReset(false);
 }
 
 void CMainWnd::OpenPage(const wchar_t* address)
@@ -468,7 +450,7 @@ void CMainWnd::OpenPage(const wchar_t* address)
 void CMainWnd::OnCommand(WPARAM wp, LPARAM)
 {
     const int id = LOWORD(wp);
-    if (popupFlag_ && IsPopupChoice(id)) ApplyPopupChoice(id);
+    if (popupOpen_ && IsPopupChoice(id)) ApplyPopupChoice(id);
     switch (id) {
         case ID_HELP_PAGE: OpenPage(kHelpPage); break;
         case ID_BUG_BOARD: OpenPage(kBugBoardPage); break;
@@ -480,7 +462,7 @@ void CMainWnd::OnCommand(WPARAM wp, LPARAM)
 
 void CMainWnd::ApplyPopupChoice(int id)
 {
-    popupFlag_ = 0;
+    popupOpen_ = false;
     const int c = id - kFirstQualityChoice;
     if (c < kTypeChoiceOffset) {
         quality_ = c;
@@ -514,7 +496,7 @@ void CMainWnd::ShowChoicePopup(int slot)
                           QualityLabel(recordType_, row).c_str());
         ::CheckMenuItem(popup, kFirstQualityChoice + quality_, MF_BYCOMMAND | MF_CHECKED);
     }
-    popupFlag_ = 1;
+    popupOpen_ = true;
     POINT at{slots_[slot].rect.left, slots_[slot].rect.top + 15};
     ::ClientToScreen(hwnd(), &at);
     ::TrackPopupMenu(popup, TPM_RIGHTBUTTON, at.x, at.y, 0, hwnd(), nullptr);
@@ -536,21 +518,8 @@ void CMainWnd::ShowContextMenu(POINT screen)
 void CMainWnd::OpenVolumeControl()
 {
     if (recordingLinePresent_) return;
-    wchar_t windows[MAX_PATH] = {};
-    UINT n = ::GetWindowsDirectoryW(windows, MAX_PATH);
-    if (n > 0 && n < MAX_PATH) {
-        for (const wchar_t* candidate : {L"%s\\sndvol32.exe", L"%s\\system32\\sndvol32.exe"}) {
-            std::wstring program = FormatW(candidate, windows);
-            if (FileExists(program) && StartProgram(L"\"" + program + L"\" /r /rec /record"))
-                return;
-        }
-    }
-    // Newer systems have no sndvol32: their recording controls are the Sound panel's
-    // recording page.
-    HINSTANCE started =
-        ::ShellExecuteW(hwnd(), L"open", L"control.exe", L"mmsys.cpl,,1", nullptr, SW_SHOWNORMAL);
-    if (reinterpret_cast<INT_PTR>(started) > 32) return;
-    CMessageDlg::Show(kNoVolumeControl, nullptr, 0, hwnd());
+    if (OpenRecordingControls()) return;
+    CMessageDlg::Show(kNoVolumeControl, nullptr, CMessageDlg::Buttons::Confirm, hwnd());
 }
 
 void CMainWnd::RefreshAutoStopDisplay()
@@ -563,6 +532,10 @@ void CMainWnd::RefreshAutoStopDisplay()
 std::wstring CMainWnd::GetOutputPath()
 {
     return files_.GetOutputPath();
+}
+int CMainWnd::Ask(const std::wstring& text, UINT type)
+{
+    return AppMessageBox(hwnd(), text.c_str(), type);
 }
 int CMainWnd::GetFreeMegabytes()
 {
@@ -582,23 +555,23 @@ void CMainWnd::OnRecorderNotify(WPARAM what, LPARAM value)
             recorder_.reset();
             // The writer never started, so nothing records: without the reset the status line
             // and the state label would go on showing a recording that does not exist.
-            StopAndReset(1);
+            StopAndReset(true);
             break;
         case NOTIFY_ELAPSED:
             // A worker may post one more second while it is being stopped; once its recorder is
             // gone that second must not come back onto the reset display.
             if (recorder_) ShowElapsed(static_cast<int>(value));
             break;
-        case NOTIFY_STOP: StopAndReset(1); break;
+        case NOTIFY_STOP: StopAndReset(true); break;
         case NOTIFY_LIMIT:
             ShowElapsed(g_autoStop.seconds.load());
-            StopAndReset(1);
+            StopAndReset(true);
             break;
         case NOTIFY_ERROR: {
             const auto* text = reinterpret_cast<const wchar_t*>(value);
             const std::wstring message = text ? text : L"";
             ::MessageBoxW(hwnd(), message.c_str(), L"Error", MB_OK);
-            StopAndReset(0);
+            StopAndReset(false);
             SetStatusText(&message, 0);
             break;
         }
@@ -634,7 +607,7 @@ void CMainWnd::OnRecorderNotify(WPARAM what, LPARAM value)
 void CMainWnd::ShowElapsed(int seconds)
 {
     elapsed_ = seconds;
-    blink_ = 1;
+    blinkOn_ = true;
     RedrawTimeDigits();
     RedrawStateLabel();
     RedrawColons();
@@ -650,14 +623,14 @@ void CMainWnd::ShowPlayPosition(int seconds)
         // The play can end between the poll that posted this position and now; the poll
         // would have reset the window, so do it here while its timer still runs.
         if (::KillTimer(hwnd(), kPlayTimer)) {
-            StopAndReset(1);
+            StopAndReset(true);
             return;
         }
         elapsed_ = 0;
-        blink_ = 1;
+        blinkOn_ = true;
     } else {
         elapsed_ = seconds;
-        blink_ = 0;
+        blinkOn_ = false;
     }
     RedrawTimeDigits();
     RedrawStateLabel();
@@ -670,11 +643,7 @@ void CMainWnd::UpdateSeekBar()
     if (PlayerState() <= kPlayStateIdle) return;
     const int output = player_->GetOutputTime();
     ::PostMessageW(hwnd(), WM_RECORDER_NOTIFY, NOTIFY_PLAY_POSITION, output / 1000);
-    const int total = player_->GetCurrentTotalTime();
-    if (PlayerState() == kPlayStateIdle)
-        DrawSeekThumb(skin::kSeekLeft);
-    else
-        DrawSeekThumb(ThumbXForPosition(output, total));
+    DrawSeekThumb(ThumbXForPosition(output, player_->GetCurrentTotalTime()));
 }
 
 void CMainWnd::SeekTo(int x)
@@ -694,13 +663,13 @@ void CMainWnd::OnTimer(UINT_PTR id)
             // The digits keep the last second; only the colons and the label go dark.
             if (IsRecording()) {
                 ::KillTimer(hwnd(), kBlinkTimer);
-                blink_ = 0;
+                blinkOn_ = false;
                 RedrawStateLabel();
                 RedrawColons();
             }
             break;
         case kPlayTimer:
-            if (PlayerState() == kPlayStateStopped) StopAndReset(1);
+            if (PlayerState() == kPlayStateStopped) StopAndReset(true);
             UpdateSeekBar();
             break;
         case kMeterTimer: AdvanceMeters(); break;
@@ -711,8 +680,8 @@ void CMainWnd::OnTimer(UINT_PTR id)
 void CMainWnd::SetStatusText(const std::wstring* text, int complete)
 {
     const std::wstring value = text ? *text : files_.ComposeStatusText(complete);
-    if (DragMode == kDragStatusLine) {
-        DragMode = kDragNone;
+    if (dragMode_ == DragMode::StatusLine) {
+        dragMode_ = DragMode::None;
         if (::GetCapture() == hwnd()) ::ReleaseCapture();
     }
     if (status_.SetText(value, [this](const std::wstring& s) { return MeasureStatusText(s); }))

@@ -22,10 +22,10 @@
 #include "recorder/recording/Recorder.h"
 #include "recorder/ui/MainWindowOps.h"
 #include "recorder/ui/MouseRules.h"
-#include "recorder/ui/NoticeLibrary.h"
+#include "recorder/bindings/NoticeLibrary.h"
 #include "recorder/ui/OutputFiles.h"
 #include "recorder/ui/PathEdit.h"
-#include "recorder/ui/PlayerLibrary.h"
+#include "recorder/bindings/PlayerLibrary.h"
 #include "recorder/ui/SkinLayout.h"
 #include "recorder/ui/SkinWnd.h"
 #include "recorder/ui/StatusLine.h"
@@ -60,11 +60,12 @@ public:
     int CurrentRecordType() const override { return recordType_; }
     int CurrentQuality() const override { return quality_; }
     HWND NotifyWindow() const override { return hwnd(); }
+    int Ask(const std::wstring& text, UINT type) override;
     bool WantsLoopback() const override;
 
     // MainWindowOps: what the options sheet asks.
     HWND MainWindow() const override { return hwnd(); }
-    void StopAndReset(int complete) override;
+    void StopAndReset(bool complete) override;
     void OpenVolumeControl() override;
     void RefreshAutoStopDisplay() override;
 
@@ -179,14 +180,14 @@ private:
     int PlayerState() const { return player_ ? player_->GetCurrentState() : -1; }
 
     // ---- state ----
-    int popupFlag_ = 0;
-    int blink_ = 1;
+    bool popupOpen_ = false;  // a type or quality popup is up: its choices apply
+    bool blinkOn_ = true;     // the state label and colons shown lit
     COLORREF lightText_ = skin::kLightText;
     COLORREF darkText_ = skin::kDarkText;
     int elapsed_ = 0;
     int quality_ = kDefaultQualitySetting;
     int recordType_ = kDefaultRecordTypeSetting;
-    int recordingLinePresent_ = 0;
+    bool recordingLinePresent_ = false;
     std::wstring sourceText_;  // what the running recording takes, for its status line
     MeterChannel meters_[2];
 
@@ -194,6 +195,7 @@ private:
     skin::ButtonSlot slots_[skin::kSlotCount];
     bool appActive_ = true;
     HWND lastActive_ = nullptr;
+    DragMode dragMode_ = DragMode::None;
     POINT pressPoint_{};
     int dragOffset_ = 0;  // the status line's offset at the press of a drag
     bool rightPressHandled_ = false;

@@ -85,11 +85,11 @@ void CMainWnd::RedrawDisplayArea()
 void CMainWnd::ComposeStateLabel()
 {
     HDC dc = back_.dc();
-    HGDIOBJ previousFont = ::SelectObject(dc, fontA_.get());
+    ScopedSelectObject labelFont(dc, fontA_.get());
     auto& record = slots_[skin::kSlotRecord];
     const int state = IsRecording() ? 1 : 0;
     if (state == 1) {
-        ::SetTextColor(dc, blink_ ? skin::kRedText : lightText_);
+        ::SetTextColor(dc, blinkOn_ ? skin::kRedText : lightText_);
         record.spriteX = skin::kRecordSpriteRecording.x;
         record.spriteY = skin::kRecordSpriteRecording.y;
     } else {
@@ -120,7 +120,6 @@ void CMainWnd::ComposeStateLabel()
                      skin::kThumbSprite.x, skin::kThumbSprite.y, SRCCOPY);
     }
     ::SetTextColor(dc, skin::kLabelText);
-    ::SelectObject(dc, previousFont);
 }
 
 void CMainWnd::RedrawStateLabel()
@@ -212,7 +211,7 @@ void CMainWnd::RedrawAutoStopTime()
 
 void CMainWnd::ComposeColons()
 {
-    if (!blink_) return;
+    if (!blinkOn_) return;
     for (int x : skin::kColonX)
         TransparentCopy(back_.dc(), x, skin::kTimeY, skin::kLargeColonW, skin::kLargeDigitH,
                         skin_.dc(), skin::kLargeColon.x, skin::kLargeColon.y, skin::kSpriteKey);

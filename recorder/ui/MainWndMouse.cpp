@@ -1,4 +1,4 @@
-// The main window's mouse handling: a left press decides the gesture (DragMode), moves follow
+// The main window's mouse handling: a left press decides the gesture (dragMode_), moves follow
 // it, the release runs the command of the slot under the pointer. Clicks in the seek band
 // seek whatever else they do.
 #include "recorder/ui/MainWnd.h"
@@ -11,38 +11,38 @@ void CMainWnd::OnLeftDown(POINT p)
     pressPoint_ = p;
     const LeftPress press = DecideLeftPress(slots_, p, status_.scrolling(), recording());
     switch (press.action) {
-        case LeftPressAction::TitleButton: DragMode = kDragButton; break;
+        case LeftPressAction::TitleButton: dragMode_ = DragMode::Button; break;
         case LeftPressAction::MoveWindow: BeginWindowMove(); break;
         case LeftPressAction::StatusDrag: BeginStatusDrag(); break;
         case LeftPressAction::SeekDrag:
-            DragMode = kDragSeek;
+            dragMode_ = DragMode::Seek;
             DrawSeekThumb(p.x);
             break;
         case LeftPressAction::ButtonPress:
-            DragMode = kDragButton;
+            dragMode_ = DragMode::Button;
             DrawSlotSprite(press.slot);
             break;
         case LeftPressAction::TypePopup: ShowChoicePopup(skin::kSlotTypeArrow); break;
         case LeftPressAction::QualityPopup: ShowChoicePopup(skin::kSlotQualityArrow); break;
-        case LeftPressAction::ClearMode: DragMode = kDragNone; break;
+        case LeftPressAction::ClearMode: dragMode_ = DragMode::None; break;
         case LeftPressAction::Nothing: break;
     }
 }
 
 void CMainWnd::OnLeftUp(POINT p)
 {
-    const int mode = DragMode;
-    DragMode = kDragNone;
+    const DragMode mode = dragMode_;
+    dragMode_ = DragMode::None;
     // The gesture is over: give the mouse back before a command opens any box.
     if (::GetCapture() == hwnd()) ::ReleaseCapture();
-    if (mode == kDragNone || mode == kDragButton) {
+    if (mode == DragMode::None || mode == DragMode::Button) {
         int slot = HitSlot(slots_, skin::kHoverSlotsIdle, p);
         if (slot >= 0) {
             InvalidateSlot(slot);
             RunSlotCommand(slot);
             if (destroyed_) return;
         }
-    } else if (mode == kDragStatusLine) {
+    } else if (mode == DragMode::StatusLine) {
         ::SetTimer(hwnd(), kStatusTimer, kStatusTickMs, nullptr);
     }
     if (InSeekBand(p.y)) SeekTo(p.x);
@@ -74,14 +74,14 @@ bool CMainWnd::OnRightUp(POINT)
 
 void CMainWnd::OnMouseMove(POINT p)
 {
-    switch (DragMode) {
-        case kDragNone: HoverSlots(p); break;
-        case kDragMoveWindow: ContinueWindowMove(p); break;
-        case kDragButton: TrackPressedSlots(p); break;
-        case kDragStatusLine:
+    switch (dragMode_) {
+        case DragMode::None: HoverSlots(p); break;
+        case DragMode::MoveWindow: ContinueWindowMove(p); break;
+        case DragMode::Button: TrackPressedSlots(p); break;
+        case DragMode::StatusLine:
             if (status_.DragTo(pressPoint_.x, dragOffset_, p.x)) RedrawStatusLine();
             break;
-        case kDragSeek: DrawSeekThumb(p.x); break;
+        case DragMode::Seek: DrawSeekThumb(p.x); break;
         default: break;
     }
 }
@@ -120,7 +120,7 @@ void CMainWnd::TrackPressedSlots(POINT p)
 
 void CMainWnd::BeginWindowMove()
 {
-    DragMode = kDragMoveWindow;
+    dragMode_ = DragMode::MoveWindow;
 }
 
 void CMainWnd::ContinueWindowMove(POINT p)
@@ -138,7 +138,7 @@ void CMainWnd::ContinueWindowMove(POINT p)
 void CMainWnd::BeginStatusDrag()
 {
     ::KillTimer(hwnd(), kStatusTimer);
-    DragMode = kDragStatusLine;
+    dragMode_ = DragMode::StatusLine;
     dragOffset_ = status_.BeginDrag();
 }
 

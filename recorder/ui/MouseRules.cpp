@@ -4,8 +4,6 @@
 
 namespace velto {
 
-int DragMode = kDragNone;
-
 namespace {
 
 constexpr int kSnapReach = 13;  // an edge closer than this (12 pixels or less) snaps

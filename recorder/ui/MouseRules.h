@@ -11,15 +11,14 @@
 
 namespace velto {
 
-// The gesture in progress between a left press and its release (process-wide).
-enum DragModeValue : int {
-    kDragNone = 0,
-    kDragMoveWindow = 6,
-    kDragButton = 9,
-    kDragStatusLine = 99,
-    kDragSeek = 105,
+// The gesture in progress between a left press and its release.
+enum class DragMode : int {
+    None = 0,
+    MoveWindow = 6,
+    Button = 9,
+    StatusLine = 99,
+    Seek = 105,
 };
-extern int DragMode;
 
 // First slot among the first `count` that contains the point; -1 when none does.
 int HitSlot(const skin::ButtonSlot* slots, int count, POINT p);

@@ -177,7 +177,7 @@ void COutputFiles::CheckDiskSpace()
     // (the recorders refuse it), and a drive that cannot be asked mid-way is not stopped.
     if (!IsRecording() || megabytes < 0 || megabytes >= kStopBelowMegabytes) return;
     ::PostMessageW(host_.NotifyWindow(), WM_RECORDER_NOTIFY, NOTIFY_STOP, 0);
-    CMessageDlg::Show(kLowSpaceText, nullptr, 0, host_.NotifyWindow());
+    CMessageDlg::Show(kLowSpaceText, nullptr, CMessageDlg::Buttons::Confirm, host_.NotifyWindow());
 }
 
 std::wstring COutputFiles::ComposeStatusText(int complete) const

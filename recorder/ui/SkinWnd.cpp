@@ -1,5 +1,7 @@
 #include "recorder/ui/SkinWnd.h"
 
+#include <optional>
+
 namespace velto {
 
 bool MemorySurface::Create(HDC like, int w, int h)
@@ -40,16 +42,12 @@ namespace {
 struct Scratch {
     UniqueMemoryDc dc;
     UniqueBitmap bitmap;
-    HGDIOBJ previous = nullptr;
+    std::optional<ScopedSelectObject> selected;
     Scratch(HDC like, int w, int h, bool mono)
         : dc(::CreateCompatibleDC(like)),
           bitmap(mono ? ::CreateBitmap(w, h, 1, 1, nullptr) : ::CreateCompatibleBitmap(like, w, h))
     {
-        if (dc && bitmap) previous = ::SelectObject(dc.get(), bitmap.get());
-    }
-    ~Scratch()
-    {
-        if (previous) ::SelectObject(dc.get(), previous);
+        if (dc && bitmap) selected.emplace(dc.get(), bitmap.get());
     }
     bool ok() const { return dc && bitmap; }
 };

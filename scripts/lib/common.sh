@@ -21,6 +21,8 @@ VELTO_APT_PACKAGES+=(fonts-wine)
 VELTO_APT_PACKAGES+=(clang-14 libclang-rt-14-dev)
 # bench/playback-cost compares our playback with Debian's own MP3 player.
 VELTO_APT_PACKAGES+=(mpg123)
+# The Wine server watchdog (server_watchdog below) records what a spinning server is doing.
+VELTO_APT_PACKAGES+=(strace)
 
 log() { printf '[%s] %s\n' "$(date +%H:%M:%S)" "$*" >&2; }
 
@@ -194,6 +196,63 @@ wine_use() {
   "$VELTO_WINESERVER" -p >/dev/null 2>&1
   SANDBOX_WINESERVERS+=("$VELTO_WINESERVER:$WINEPREFIX")
   "$WINE" cmd /c exit >/dev/null 2>&1 || true   # warm up
+}
+
+# The Wine server of WINEPREFIX: the wineserver process whose environment names that prefix.
+wine_server_pid() {
+  local prefix=$1 pid
+  for pid in $(pgrep -x 'wineserver|wineserver64' 2>/dev/null); do
+    if tr '\0' '\n' < "/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$prefix"; then
+      echo "$pid"; return 0
+    fi
+  done
+  return 1
+}
+
+# Process ticks (user + system) of a process; empty when it is gone.
+process_ticks() {
+  [ -r "/proc/$1/stat" ] || return 1
+  # The fields after the name, which may hold spaces: utime and stime are the 12th and 13th.
+  sed 's/^.*) //' "/proc/$1/stat" 2>/dev/null | awk '{print $12 + $13}'
+}
+
+# Watches the Wine server of the current prefix while a suite runs (start it in the background;
+# kill it after). Now and then WoW64 Wine 10's server starts spinning on a core and every client
+# waits on it until its time-out. A server that stays above 80 % of a core for a minute has its
+# state written to LOGDIR (its file descriptors, the processes of the prefix, a sample of its
+# system calls), and is replaced by a new persistent server, so that the test that was running
+# fails (and runs again) instead of every later test.
+server_watchdog() {
+  local logdir=$1 hz pid ticks last="" hot=0 n=0 file
+  hz=$(getconf CLK_TCK)
+  mkdir -p "$logdir"
+  while sleep 10; do
+    pid=$(wine_server_pid "$WINEPREFIX") || { last=""; hot=0; continue; }
+    ticks=$(process_ticks "$pid") || { last=""; continue; }
+    if [ -n "$last" ] && [ "${last%:*}" = "$pid" ] && [ $(( (ticks - ${last#*:}) * 100 / (10 * hz) )) -ge 80 ]; then
+      hot=$((hot + 1))
+    else
+      hot=0
+    fi
+    last="$pid:$ticks"
+    [ "$hot" -ge 6 ] || continue
+    n=$((n + 1)); file="$logdir/wineserver-spin-$n.log"
+    {
+      echo "$(date) wineserver $pid of $WINEPREFIX above 80 % of a core for 60 s"
+      echo "--- processes"; ps -eo pid,ppid,stat,pcpu,etime,args | grep -i -e wine -e '\.exe' | grep -v grep
+      echo "--- file descriptors"; ls -l "/proc/$pid/fd" 2>&1
+      echo "--- wchan"; cat "/proc/$pid/wchan" 2>&1; echo
+      if command -v strace >/dev/null; then
+        echo "--- system calls (2 s)"; timeout 2 strace -tt -p "$pid" 2>&1 | head -200
+        echo "--- system call counts (3 s)"; timeout -s INT 3 strace -c -p "$pid" 2>&1
+      fi
+    } > "$file" 2>&1 || true
+    log "the Wine server ($pid) spun for a minute: its state is in $file; starting a new one"
+    kill -9 "$pid" 2>/dev/null || true
+    sleep 1
+    "$VELTO_WINESERVER" -p >/dev/null 2>&1 || true
+    last=""; hot=0
+  done
 }
 
 sandbox_stop() {

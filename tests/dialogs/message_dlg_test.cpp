@@ -11,10 +11,12 @@ namespace {
 
 constexpr wchar_t kQuestion[] = L"현재 녹음중입니다. \r\n\r\n 녹음을 중지하시겠습니까 ?";
 constexpr int kCloseBox = -1;  // close the box from its system menu instead of a button
+constexpr auto YesNo = CMessageDlg::Buttons::YesNo;
+constexpr auto Confirm = CMessageDlg::Buttons::Confirm;
 
 struct Case {
     const char* name;
-    int questionFlag;
+    CMessageDlg::Buttons form;
     const wchar_t* caption;
     int press;
     int expected;
@@ -23,11 +25,11 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"question answered yes", 1, nullptr, IDOK, 1, {L"예", L"아니오"}, L"VeltoRecorder"},
-    {"question answered no", 1, nullptr, IDCANCEL, 2, {L"예", L"아니오"}, L"VeltoRecorder"},
-    {"question closed", 1, L"확인 요청", kCloseBox, 2, {L"예", L"아니오"}, L"확인 요청"},
-    {"notice confirmed", 0, nullptr, IDOK, 1, {L"확인"}, L"VeltoRecorder"},
-    {"notice closed", 0, L"알림", kCloseBox, 2, {L"확인"}, L"알림"},
+    {"question answered yes", YesNo, nullptr, IDOK, 1, {L"예", L"아니오"}, L"VeltoRecorder"},
+    {"question answered no", YesNo, nullptr, IDCANCEL, 2, {L"예", L"아니오"}, L"VeltoRecorder"},
+    {"question closed", YesNo, L"확인 요청", kCloseBox, 2, {L"예", L"아니오"}, L"확인 요청"},
+    {"notice confirmed", Confirm, nullptr, IDOK, 1, {L"확인"}, L"VeltoRecorder"},
+    {"notice closed", Confirm, L"알림", kCloseBox, 2, {L"확인"}, L"알림"},
 };
 
 TEST(MessageDlg, BothFormsReturnWhatTheirButtonsMean)
@@ -42,14 +44,14 @@ TEST(MessageDlg, BothFormsReturnWhatTheirButtonsMean)
             ::PostMessageW(d.hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
             return 0;
         });
-        EXPECT_EQ(CMessageDlg::Show(kQuestion, c.caption, c.questionFlag), c.expected);
+        EXPECT_EQ(CMessageDlg::Show(kQuestion, c.caption, c.form), c.expected);
 
         const auto seen = watcher.Seen();
         ASSERT_EQ(seen.size(), 1u);
         EXPECT_EQ(seen[0].caption, c.shownCaption);
         EXPECT_EQ(seen[0].text, kQuestion);
         EXPECT_EQ(seen[0].buttons, c.buttons);
-        if (c.questionFlag == 0) {
+        if (c.form == Confirm) {
             EXPECT_EQ(okRect.left, 95);
             EXPECT_EQ(okRect.top, 80);
             EXPECT_EQ(okRect.right - okRect.left, 70);
@@ -65,7 +67,7 @@ TEST(MessageDlg, IsOwnedByItsParent)
     ASSERT_TRUE(parent);
     DialogWatcher watcher;
     CMessageDlg dlg(L"녹음 컨트롤 찾을수가 없습니다..", nullptr, parent);
-    dlg.SetQuestion(0);
+    dlg.SetButtons(CMessageDlg::Buttons::Confirm);
     EXPECT_EQ(dlg.Run(), 1);
     ASSERT_EQ(watcher.Seen().size(), 1u);
     EXPECT_EQ(watcher.Seen()[0].owner, parent);

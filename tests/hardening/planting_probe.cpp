@@ -13,7 +13,7 @@
 #include "recorder/recording/Mp3Recorder.h"
 #include "recorder/recording/Presets.h"
 #include "recorder/recording/WmaRecorder.h"
-#include "recorder/ui/PlayerLibrary.h"
+#include "recorder/bindings/PlayerLibrary.h"
 #include "tests/support/TestHost.h"
 
 using namespace velto;

@@ -12,18 +12,13 @@
 #include "recorder/recording/LameBinding.h"
 #include "recorder/recording/Presets.h"
 #include "tests/mp3/Mp3Frames.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/Tone.h"
 
 using namespace velto;
 using namespace velto::test;
 
 namespace {
-
-std::vector<unsigned char> ReadAll(const std::wstring& path)
-{
-    std::ifstream in(path.c_str(), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 class LameEncTest : public testing::Test {
 protected:
@@ -96,7 +91,7 @@ TEST_F(LameEncTest, EveryMp3RowGivesCbrLayerThreeFramesWithTheLameTag)
         // The header call finds the closed file by its UTF-8 path, Korean folder and all.
         EXPECT_EQ(lame_.beWriteVBRHeader(WideToUtf8(path).c_str()), 0u);
 
-        const auto file = ReadAll(path);
+        const auto file = ReadFileBytes(path);
         const auto frames = Mp3Frames(file);
         ASSERT_FALSE(frames.empty()) << "not a sequence of MPEG audio frames";
         const int version = rate >= 32000 ? 10 : rate >= 16000 ? 20 : 25;
@@ -135,7 +130,7 @@ TEST_F(LameEncTest, HeaderPathsAreUtf8OrTheAnsiCodePage)
         EncodeFile(lame::MakeConfig(44100, 128), MakeSine(44100, 2, 440.0, 8000.0, 0.5), path);
         if (HasFatalFailure()) return;
         EXPECT_EQ(lame_.beWriteVBRHeader(c.encode(path).c_str()), 0u);
-        const auto file = ReadAll(path);
+        const auto file = ReadFileBytes(path);
         const auto frames = Mp3Frames(file);
         ASSERT_FALSE(frames.empty());
         EXPECT_TRUE(HasLameTag(file, frames[0].bytes));

@@ -15,6 +15,7 @@
 #include "tests/mp3/Mp3Frames.h"
 #include "tests/support/DialogWatcher.h"
 #include "tests/support/TestHost.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/Tone.h"
 
 using namespace velto;
@@ -24,12 +25,6 @@ namespace {
 
 constexpr double kToneHz = 1000.0;
 constexpr int kLimitSeconds = 2;
-
-std::vector<unsigned char> ReadAll(const std::wstring& path)
-{
-    std::ifstream in(path.c_str(), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // ffprobe's "key=value" lines.
 std::map<std::string, std::string> ReadKeys(const std::wstring& path)
@@ -80,7 +75,7 @@ TEST(Mp3RecordingTest, RecordsTheToneAtEachRowsFormatForTheAutoStopTime)
 
         // The frames themselves: Layer III, the row's MPEG version, rate and bit rate, stereo,
         // and LAME's tag in front, which tells players the exact length.
-        const auto file = ReadAll(host.outputPath);
+        const auto file = ReadFileBytes(host.outputPath);
         const auto frames = Mp3Frames(file);
         ASSERT_FALSE(frames.empty()) << "not a sequence of MPEG audio frames";
         EXPECT_EQ(frames[0].version, rate >= 32000 ? 10 : rate >= 16000 ? 20 : 25);
@@ -105,7 +100,7 @@ TEST(Mp3RecordingTest, RecordsTheToneAtEachRowsFormatForTheAutoStopTime)
         EXPECT_EQ(keys["channels"], "2");
         EXPECT_EQ(keys["bit_rate"], std::to_string(kbps * 1000));
 
-        const auto raw = ReadAll(decoded);
+        const auto raw = ReadFileBytes(decoded);
         std::vector<int16_t> pcm(raw.size() / 2);
         std::memcpy(pcm.data(), raw.data(), pcm.size() * 2);
         const double seconds = static_cast<double>(pcm.size() / 2) / rate;

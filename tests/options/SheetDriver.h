@@ -73,7 +73,7 @@ void DeleteSetting(const wchar_t* name);
 class CountingMainWindowOps : public MainWindowOps {
 public:
     HWND MainWindow() const override { return nullptr; }
-    void StopAndReset(int) override { ++stopCalls; }
+    void StopAndReset(bool) override { ++stopCalls; }
     std::atomic<int> stopCalls{0};
     void OpenVolumeControl() override { ++volumeControlCalls; }
     void RefreshAutoStopDisplay() override { ++refreshCalls; }

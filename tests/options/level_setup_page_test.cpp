@@ -11,6 +11,7 @@
 #include "common/Text.h"
 #include "recorder/dialogs/OptionSheet.h"
 #include "recorder/mixer/LevelCapture.h"
+#include "recorder/mixer/VolumeControl.h"
 #include "recorder/mixer/WaveOutPlayer.h"
 #include "recorder/res/resource.h"
 #include "tests/mixer/Topologies.h"
@@ -229,8 +230,8 @@ TEST_F(PageFixture, AutomaticSetUpStopsAtTheFirstClipping)
     EXPECT_LE(volumes.size(), 4u);
     EXPECT_EQ(TrackbarVolume(), 4587);
     EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(page, IDC_MIXER_SETUP)));
-    EXPECT_FALSE(g_testTone.playing());
-    EXPECT_FALSE(g_levelCapture.capturing());
+    EXPECT_FALSE(sheet->mixerPage().testTone().playing());
+    EXPECT_FALSE(sheet->mixerPage().levelCapture().capturing());
     EXPECT_EQ(CWaveOutPlayer::LiveFeederThreads(), 0);
     EXPECT_EQ(host.volumeControlCalls, 1);
     EXPECT_TRUE(watcher.WaitFor(kPleaseStopMusic, 1000));
@@ -263,8 +264,8 @@ TEST_F(PageFixture, AutomaticSetUpWithoutClippingEndsAtTheCeiling)
     ASSERT_EQ(volumes.size(), 25u);
     for (size_t i = 0; i < volumes.size(); ++i) EXPECT_EQ(volumes[i], 1310u * (i + 1));
     EXPECT_EQ(TrackbarVolume(), 32750);
-    EXPECT_FALSE(g_testTone.playing());
-    EXPECT_FALSE(g_levelCapture.capturing());
+    EXPECT_FALSE(sheet->mixerPage().testTone().playing());
+    EXPECT_FALSE(sheet->mixerPage().levelCapture().capturing());
     CloseWaitBoxAndSheet(box);
 }
 
@@ -282,7 +283,7 @@ TEST_F(PageFixture, WithoutARecordingLineThePageStillRuns)
     ASSERT_TRUE(box);
     ASSERT_TRUE(WaitForConfirm(box, 40000));
     EXPECT_EQ(host.volumeControlCalls, 1);
-    EXPECT_FALSE(g_testTone.playing());
+    EXPECT_FALSE(sheet->mixerPage().testTone().playing());
     CloseWaitBoxAndSheet(box);
     for (const SeenDialog& d : watcher.Seen())
         if (d.caption == L"VeltoRecorder" && d.text == L"녹음컨트롤 실패 (01)") return;

@@ -43,8 +43,8 @@ class ToneLoopback : public ::testing::Test {
 protected:
     void TearDown() override
     {
-        g_levelCapture.Stop();
-        g_testTone.Stop();
+        levelCapture.Stop();
+        testTone.Stop();
         EXPECT_TRUE(watcher.Seen().empty())
             << "unexpected box: "
             << (watcher.Seen().empty()
@@ -52,25 +52,27 @@ protected:
                     : std::string(watcher.Seen()[0].text.begin(), watcher.Seen()[0].text.end()));
     }
     DialogWatcher watcher;
+    CLevelCapture levelCapture;
+    CToneGenerator testTone;
 };
 
 }  // namespace
 
 TEST_F(ToneLoopback, TheCapturedToneIsLoudEnoughToClipOnlyAtFullAmplitude)
 {
-    ASSERT_EQ(g_levelCapture.Start(), 0u);
+    ASSERT_EQ(levelCapture.Start(), 0u);
     struct {
         int16_t amplitude;
         bool clips;
     } const cases[] = {{22050, true}, {12000, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.amplitude);
-        g_testTone.Set(c.amplitude, 450.0);
-        ASSERT_EQ(g_testTone.Restart(), 0u);
-        ASSERT_TRUE(g_testTone.playing());
+        testTone.Set(c.amplitude, 450.0);
+        ASSERT_EQ(testTone.Restart(), 0u);
+        ASSERT_TRUE(testTone.playing());
         // A restart leaves the previous tone in the block for a moment: wait it out.
         ::Sleep(600);
-        CLevelCapture::Block b = SettledBlock(g_levelCapture);
+        CLevelCapture::Block b = SettledBlock(levelCapture);
         std::vector<int16_t> samples(b.begin(), b.end());
         EXPECT_NEAR(EstimateFrequency(samples, CLevelCapture::kSampleRate), 450.0, 450.0 * 0.02);
         EXPECT_NEAR(Peak(b), c.amplitude, c.amplitude * 0.03);
@@ -80,35 +82,35 @@ TEST_F(ToneLoopback, TheCapturedToneIsLoudEnoughToClipOnlyAtFullAmplitude)
 
 TEST_F(ToneLoopback, RestartTwiceLeavesOneFeederThread)
 {
-    g_testTone.Set(22050, 450.0);
-    ASSERT_EQ(g_testTone.Restart(), 0u);
-    ASSERT_EQ(g_testTone.Restart(), 0u);
+    testTone.Set(22050, 450.0);
+    ASSERT_EQ(testTone.Restart(), 0u);
+    ASSERT_EQ(testTone.Restart(), 0u);
     EXPECT_EQ(CWaveOutPlayer::LiveFeederThreads(), 1);
-    g_testTone.Stop();
+    testTone.Stop();
     EXPECT_EQ(CWaveOutPlayer::LiveFeederThreads(), 0);
-    EXPECT_FALSE(g_testTone.playing());
+    EXPECT_FALSE(testTone.playing());
 }
 
 TEST_F(ToneLoopback, TheToneKeepsPlayingPastTheFirstTwoBuffers)
 {
     // Two buffers last 0.74 s; only the feeder's refills keep the tone going after that.
-    ASSERT_EQ(g_levelCapture.Start(), 0u);
-    g_testTone.Set(16000, 450.0);
-    ASSERT_EQ(g_testTone.Restart(), 0u);
-    SettledBlock(g_levelCapture);
+    ASSERT_EQ(levelCapture.Start(), 0u);
+    testTone.Set(16000, 450.0);
+    ASSERT_EQ(testTone.Restart(), 0u);
+    SettledBlock(levelCapture);
     ::Sleep(2000);
-    CLevelCapture::Block b = g_levelCapture.Snapshot();
+    CLevelCapture::Block b = levelCapture.Snapshot();
     EXPECT_NEAR(Peak(b), 16000, 16000 * 0.05);
-    g_testTone.Stop();
+    testTone.Stop();
     ::Sleep(800);
-    EXPECT_LT(Peak(g_levelCapture.Snapshot()), 200) << "silence after Stop";
+    EXPECT_LT(Peak(levelCapture.Snapshot()), 200) << "silence after Stop";
 }
 
 TEST_F(ToneLoopback, CaptureStopEndsTheCapture)
 {
-    ASSERT_EQ(g_levelCapture.Start(), 0u);
-    EXPECT_TRUE(g_levelCapture.capturing());
-    g_levelCapture.Stop();
-    EXPECT_FALSE(g_levelCapture.capturing());
-    g_levelCapture.Stop();  // twice is harmless
+    ASSERT_EQ(levelCapture.Start(), 0u);
+    EXPECT_TRUE(levelCapture.capturing());
+    levelCapture.Stop();
+    EXPECT_FALSE(levelCapture.capturing());
+    levelCapture.Stop();  // twice is harmless
 }

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "common/ProgramFolder.h"
-#include "recorder/ui/PlayerLibrary.h"
+#include "recorder/bindings/PlayerLibrary.h"
 #include "tests/player/PlayerTestSupport.h"
 
 using namespace velto;

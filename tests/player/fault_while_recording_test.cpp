@@ -10,7 +10,7 @@
 #include "common/ProgramFolder.h"
 #include "recorder/recording/Presets.h"
 #include "recorder/recording/WavRecorder.h"
-#include "recorder/ui/PlayerLibrary.h"
+#include "recorder/bindings/PlayerLibrary.h"
 #include "tests/player/PlayerTestSupport.h"
 #include "tests/support/TestHost.h"
 #include "tests/support/Tone.h"

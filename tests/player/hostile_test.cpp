@@ -15,7 +15,7 @@
 #include "common/ProgramFolder.h"
 #include "common/Text.h"
 #include "player/PlayerEngine.h"
-#include "recorder/ui/PlayerLibrary.h"
+#include "recorder/bindings/PlayerLibrary.h"
 #include "tests/player/PlayerTestSupport.h"
 #include "tests/support/Tone.h"
 

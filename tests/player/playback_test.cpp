@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/ProgramFolder.h"
-#include "recorder/ui/PlayerLibrary.h"
+#include "recorder/bindings/PlayerLibrary.h"
 #include "tests/player/PlayerTestSupport.h"
 #include "tests/support/Tone.h"
 

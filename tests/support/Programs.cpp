@@ -119,32 +119,40 @@ void KillIfRunning(const Process& p)
 
 namespace {
 struct WindowSearch {
-    const wchar_t* className;
-    DWORD pid;
+    DWORD pid;                 // any process when 0
+    const wchar_t* className;  // any class when null
+    bool visibleOnly;
     HWND found;
 };
 
 BOOL CALLBACK MatchWindow(HWND hwnd, LPARAM lp)
 {
     auto* s = reinterpret_cast<WindowSearch*>(lp);
-    wchar_t cls[256] = {};
-    ::GetClassNameW(hwnd, cls, 256);
     DWORD pid = 0;
     ::GetWindowThreadProcessId(hwnd, &pid);
-    if (wcscmp(cls, s->className) == 0 && (s->pid == 0 || s->pid == pid) &&
-        ::IsWindowVisible(hwnd)) {
-        s->found = hwnd;
-        return FALSE;
+    if (s->pid != 0 && pid != s->pid) return TRUE;
+    if (s->visibleOnly && !::IsWindowVisible(hwnd)) return TRUE;
+    if (s->className) {
+        wchar_t cls[256] = {};
+        ::GetClassNameW(hwnd, cls, 256);
+        // Window class names compare without case, as the system compares them.
+        if (::lstrcmpiW(cls, s->className) != 0) return TRUE;
     }
-    return TRUE;
+    s->found = hwnd;
+    return FALSE;
 }
 }  // namespace
 
-HWND FindProcessWindow(const wchar_t* className, DWORD pid)
+HWND FindTopLevelWindow(DWORD pid, const wchar_t* className, bool visibleOnly)
 {
-    WindowSearch s{className, pid, nullptr};
+    WindowSearch s{pid, className, visibleOnly, nullptr};
     ::EnumWindows(&MatchWindow, reinterpret_cast<LPARAM>(&s));
     return s.found;
+}
+
+HWND FindProcessWindow(const wchar_t* className, DWORD pid)
+{
+    return FindTopLevelWindow(pid, className, true);
 }
 
 HWND WaitForProcessWindow(const wchar_t* className, DWORD pid, DWORD timeoutMs)

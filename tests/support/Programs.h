@@ -42,6 +42,9 @@ bool WaitForExitPumping(const Process& p, DWORD timeoutMs);
 // Ends a process that a failed test left running.
 void KillIfRunning(const Process& p);
 
+// The first top-level window of the process (any process when pid is 0) and of the class (any
+// class when className is null), visible ones only when asked.
+HWND FindTopLevelWindow(DWORD pid, const wchar_t* className, bool visibleOnly);
 // A visible top-level window of the class (and of the process, when pid is not 0).
 HWND FindProcessWindow(const wchar_t* className, DWORD pid);
 HWND WaitForProcessWindow(const wchar_t* className, DWORD pid, DWORD timeoutMs);

@@ -1,5 +1,7 @@
 #include "tests/support/TestHost.h"
 
+#include "common/AppMessageBox.h"
+
 namespace velto::test {
 
 TestHost::TestHost()
@@ -22,6 +24,11 @@ int TestHost::ChooseSaveFile(int)
     }
     outputPath = saveAsChoice;
     return 1;
+}
+
+int TestHost::Ask(const std::wstring& text, UINT type)
+{
+    return AppMessageBox(window_, text.c_str(), type);
 }
 
 std::vector<Notification> TestHost::Drain()

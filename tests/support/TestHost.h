@@ -29,6 +29,7 @@ public:
     int CurrentRecordType() const override { return recordType; }
     int CurrentQuality() const override { return quality; }
     HWND NotifyWindow() const override { return window_; }
+    int Ask(const std::wstring& text, UINT type) override;
 
     // Moves the posted notifications out of the window's queue (call on the creating thread).
     // A posted box is shown (owner-less; a DialogWatcher answers it) and listed in `messages`;

@@ -9,6 +9,7 @@
 
 #include "common/Text.h"
 #include "tests/support/DialogWatcher.h"
+#include "tests/support/Programs.h"
 #include "tests/support/Tone.h"
 
 namespace velto::test {
@@ -20,35 +21,6 @@ constexpr int kTimeY = 31;
 constexpr int kTimeDigitX[6] = {31, 44, 64, 77, 97, 110};
 // A hand takes a moment between moving and pressing; so does Wine's input path.
 constexpr DWORD kHandPauseMs = 60;
-
-struct Search {
-    DWORD pid;
-    const wchar_t* className;  // any class when null
-    bool visibleOnly;
-    HWND found;
-};
-
-BOOL CALLBACK FindWindowOfProcess(HWND hwnd, LPARAM lp)
-{
-    auto* s = reinterpret_cast<Search*>(lp);
-    DWORD pid = 0;
-    ::GetWindowThreadProcessId(hwnd, &pid);
-    if (pid != s->pid || (s->visibleOnly && !::IsWindowVisible(hwnd))) return TRUE;
-    if (s->className) {
-        wchar_t cls[128] = {};
-        ::GetClassNameW(hwnd, cls, 128);
-        if (::lstrcmpiW(cls, s->className) != 0) return TRUE;
-    }
-    s->found = hwnd;
-    return FALSE;
-}
-
-HWND FindTopLevelWindow(DWORD pid, const wchar_t* className, bool visibleOnly)
-{
-    Search s{pid, className, visibleOnly, nullptr};
-    ::EnumWindows(&FindWindowOfProcess, reinterpret_cast<LPARAM>(&s));
-    return s.found;
-}
 
 void SendMouse(DWORD flags)
 {

@@ -7,7 +7,7 @@
 
 #include "common/ProgramFolder.h"
 #include "common/Text.h"
-#include "recorder/ui/NoticeLibrary.h"
+#include "recorder/bindings/NoticeLibrary.h"
 #include "tests/support/UiDriver.h"
 
 using namespace velto;

@@ -1,4 +1,4 @@
-#include "recorder/ui/DynamicLibrary.h"
+#include "recorder/bindings/DynamicLibrary.h"
 
 #include "common/ProgramFolder.h"
 

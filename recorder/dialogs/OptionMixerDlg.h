@@ -13,16 +13,14 @@
 
 #include "recorder/ui/MainWindowOps.h"
 #include "recorder/dialogs/PropertySheet.h"
+#include "recorder/mixer/LevelCapture.h"
 #include "recorder/mixer/LevelSetup.h"
 #include "recorder/mixer/MixerApi.h"
 #include "recorder/mixer/SetupWaitDlg.h"
 #include "recorder/mixer/VolumeSlider.h"
+#include "recorder/mixer/WaveOutPlayer.h"
 
 namespace velto {
-
-// The Windows volume control under `windowsDir`: "\sndvol32.exe", then
-// "\system32\sndvol32.exe", then "\system\sndvol32.exe". Empty when none exists.
-std::wstring FindVolumeControl(const std::wstring& windowsDir);
 
 class COptionMixerDlg : public CPropertyPage {
 public:
@@ -43,6 +41,9 @@ public:
     bool settingUp() const noexcept { return running_; }
     // The line behind the trackbar.
     const CMixerLine& line() noexcept { return volumeSlider_.line(); }
+    // The set-up's tone and the capture that listens for clipping.
+    const CToneGenerator& testTone() const noexcept { return testTone_; }
+    const CLevelCapture& levelCapture() const noexcept { return levelCapture_; }
 
 protected:
     BOOL OnInitDialog() override;
@@ -66,7 +67,7 @@ private:
     void WriteVolume(int volume);
 
     MainWindowOps* host_;
-    CVolumeSlider secondSlider_;  // on the hidden trackbar; never attached
+    CVolumeSlider hiddenSlider_;  // on the hidden trackbar; never attached
     CVolumeSlider volumeSlider_;
     bool running_ = false;
     bool waitShown_ = false;
@@ -74,6 +75,8 @@ private:
     CLevelSetupSteps steps_;
     int16_t toneAmplitude_ = kToneAmplitude;
     bool inRaise_ = false;
+    CLevelCapture levelCapture_;
+    CToneGenerator testTone_;
 };
 
 }  // namespace velto

@@ -1,10 +1,11 @@
-#include "recorder/mixer/OptionMixerDlg.h"
+#include "recorder/dialogs/OptionMixerDlg.h"
 
 #include <commctrl.h>
 
 #include "common/AppMessageBox.h"
 #include "common/ProgramFolder.h"
 #include "recorder/mixer/LevelCapture.h"
+#include "recorder/mixer/VolumeControl.h"
 #include "recorder/mixer/WaveOutPlayer.h"
 #include "recorder/res/resource.h"
 
@@ -14,37 +15,12 @@ namespace {
 
 constexpr int kTrackbarTop = 65535;  // the trackbar shows the volume upside down
 
-bool StartProgram(const std::wstring& commandLine, int show)
-{
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESHOWWINDOW;
-    si.wShowWindow = static_cast<WORD>(show);
-    PROCESS_INFORMATION pi{};
-    std::wstring line = commandLine;
-    if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
-                          &pi))
-        return false;
-    ::CloseHandle(pi.hThread);
-    ::CloseHandle(pi.hProcess);
-    return true;
-}
-
 }  // namespace
-
-std::wstring FindVolumeControl(const std::wstring& windowsDir)
-{
-    for (const wchar_t* folder : {L"", L"\\system32", L"\\system"}) {
-        std::wstring path = windowsDir + folder + L"\\sndvol32.exe";
-        if (FileExists(path)) return path;
-    }
-    return {};
-}
 
 COptionMixerDlg::COptionMixerDlg(HINSTANCE instance, MainWindowOps* host, MixerApi& mixer)
     : CPropertyPage(instance, IDD_OPTION_MIXER),
       host_(host),
-      secondSlider_(mixer),
+      hiddenSlider_(mixer),
       volumeSlider_(mixer),
       waitDlg_(instance)
 {
@@ -86,8 +62,8 @@ INT_PTR COptionMixerDlg::HandleMessage(UINT msg, WPARAM wp, LPARAM lp)
             if (running_) {
                 ::KillTimer(hwnd(), kClipTimer);
                 ::KillTimer(hwnd(), kRaiseTimer);
-                g_testTone.Stop();
-                g_levelCapture.Stop();
+                testTone_.Stop();
+                levelCapture_.Stop();
                 running_ = false;
             }
             break;
@@ -110,18 +86,18 @@ void COptionMixerDlg::StartSetUp()
     EnableSetUpButtons(false);
 
     steps_.Reset();
-    g_levelCapture.Stop();
-    g_testTone.Stop();
+    levelCapture_.Stop();
+    testTone_.Stop();
     if (RediscoverVolume() == -1) AppMessageBox(sheet(), L"녹음컨트롤 실패 (01)");
     running_ = true;
     // The clipping check listens to the recording line from here on.
-    g_levelCapture.Start();
+    levelCapture_.Start();
 
     if (!::SetTimer(hwnd(), kClipTimer, kClipCheckMs, nullptr)) {
         ::MessageBoxW(hwnd(), L"Not enough timers available for this window.", L"Sound Test ",
                       MB_OK | MB_ICONWARNING);
         // Without its clipping check the set-up cannot go on: back to idle.
-        g_levelCapture.Stop();
+        levelCapture_.Stop();
         EnableSetUpButtons(true);
         running_ = false;
     } else if (!::SetTimer(hwnd(), kRaiseTimer, kRaiseStepMs, nullptr)) {
@@ -150,7 +126,7 @@ void COptionMixerDlg::OnRaiseTimer()
 void COptionMixerDlg::OnClipTimer()
 {
     if (running_) {
-        const CLevelCapture::Block block = g_levelCapture.Snapshot();
+        const CLevelCapture::Block block = levelCapture_.Snapshot();
         if (BlockClips(block.data(), block.size())) {
             ::KillTimer(hwnd(), kClipTimer);
             ::KillTimer(hwnd(), kRaiseTimer);
@@ -171,11 +147,11 @@ void COptionMixerDlg::FinishSetUp(StopOrder order)
     ::KillTimer(hwnd(), kClipTimer);
     ::KillTimer(hwnd(), kRaiseTimer);
     if (order == StopOrder::ToneFirst) {
-        g_testTone.Stop();
-        g_levelCapture.Stop();
+        testTone_.Stop();
+        levelCapture_.Stop();
     } else {
-        g_levelCapture.Stop();
-        g_testTone.Stop();
+        levelCapture_.Stop();
+        testTone_.Stop();
     }
     EnableSetUpButtons(true);
     running_ = false;
@@ -191,8 +167,8 @@ void COptionMixerDlg::SetVolumeAndTrackbar(int volume)
 
 void COptionMixerDlg::RestartTone()
 {
-    g_testTone.Set(toneAmplitude_, kToneFrequency);
-    g_testTone.Restart();
+    testTone_.Set(toneAmplitude_, kToneFrequency);
+    testTone_.Restart();
 }
 
 void COptionMixerDlg::OpenRecordingControl()
@@ -202,20 +178,7 @@ void COptionMixerDlg::OpenRecordingControl()
                       L"Note", MB_OK | MB_ICONWARNING);
         return;
     }
-    wchar_t windowsDir[MAX_PATH] = {};
-    ::GetWindowsDirectoryW(windowsDir, MAX_PATH);
-    const std::wstring program = FindVolumeControl(windowsDir);
-    std::wstring commandLine;
-    if (!program.empty()) {
-        commandLine = L"\"" + program + L"\" /r /rec /record";
-    } else {
-        // Windows Vista and later have no sndvol32.exe: the Sound control panel's recording
-        // page is where the recording level is set there.
-        wchar_t system[MAX_PATH] = {};
-        ::GetSystemDirectoryW(system, MAX_PATH);
-        commandLine = L"\"" + std::wstring(system) + L"\\control.exe\" mmsys.cpl,,1";
-    }
-    if (!StartProgram(commandLine, SW_SHOW))
+    if (!OpenRecordingControls())
         ::MessageBoxW(hwnd(), L"Volume Control을 띄울수 없습니다.", L"주의",
                       MB_OK | MB_ICONWARNING);
 }
@@ -224,7 +187,7 @@ void COptionMixerDlg::OpenRecordingControl()
 
 void COptionMixerDlg::AttachVolumeLine()
 {
-    secondSlider_.SetTrackbar(item(IDC_MIXER_VOLUME_UNUSED));
+    hiddenSlider_.SetTrackbar(item(IDC_MIXER_VOLUME_HIDDEN));
     volumeSlider_.SetTrackbar(item(IDC_MIXER_VOLUME));
     volumeSlider_.Attach(MIXERLINE_COMPONENTTYPE_DST_WAVEIN, item(IDC_MIXER_SELECT_WAVE));
     // Without a select list the line is taken by unmuting it: the box says so.
@@ -245,7 +208,7 @@ int COptionMixerDlg::RediscoverVolume()
 void COptionMixerDlg::ApplyTrackbar(HWND trackbar)
 {
     if (trackbar && trackbar == volumeSlider_.trackbar()) volumeSlider_.ApplyPosition();
-    if (trackbar && trackbar == secondSlider_.trackbar()) secondSlider_.ApplyPosition();
+    if (trackbar && trackbar == hiddenSlider_.trackbar()) hiddenSlider_.ApplyPosition();
 }
 
 void COptionMixerDlg::WriteVolume(int volume)

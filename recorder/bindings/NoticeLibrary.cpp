@@ -1,4 +1,4 @@
-#include "recorder/ui/NoticeLibrary.h"
+#include "recorder/bindings/NoticeLibrary.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "recorder/ui/PlayerLibrary.h"
+#include "recorder/bindings/PlayerLibrary.h"
 
 #include <cstdint>
 

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "player/PluginRecord.h"
-#include "recorder/ui/DynamicLibrary.h"
+#include "recorder/bindings/DynamicLibrary.h"
 
 namespace velto {
 
