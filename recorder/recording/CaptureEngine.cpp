@@ -162,10 +162,10 @@ CaptureEnd CaptureEngine::Loop(const Reporter& reporter)
     const int autoStopSeconds = g_autoStop.seconds.load();
     int64_t lastSecond = -1;
 
-    // Data first: a stop asked while a block is ready still lets that block in, as it would
-    // had the stop come a moment later.
     // The level meter and the silent-start notice see everything on its way to the step.
     LevelTap tap(*step_, format, reporter);
+    // Data first: a stop asked while a block is ready still lets that block in, as it would
+    // had the stop come a moment later.
     const HANDLE waits[2] = {source_->DataReady(), stopEvent_.get()};
     const DWORD count = waits[0] ? 2 : 1;
     const HANDLE* handles = waits[0] ? waits : waits + 1;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/Text.h"
+#include "recorder/ui/SkinLayout.h"
 #include "recorder/ui/StatusText.h"
 #include "tests/support/Tone.h"
 #include "tests/support/UiDriver.h"
@@ -60,6 +61,27 @@ std::vector<int16_t> Decode(const std::wstring& file)
     ::DeleteFileW(raw.c_str());
     samples.resize(got / 2);
     return samples;
+}
+
+// The level meter's segments on the window: how many pixels are lit (ink or the hot red) and
+// how many are its unlit ghosts.
+struct MeterPixels {
+    int lit = 0;
+    int unlit = 0;
+};
+MeterPixels ReadMeter(HWND window)
+{
+    using namespace velto::skin;
+    const auto pixels = CaptureClient(window, kFaceWidth, kFaceHeight);
+    MeterPixels m;
+    if (pixels.size() < size_t(kFaceWidth) * kFaceHeight) return m;
+    for (int y = kMeterArea.y; y < kMeterArea.y + kMeterArea.h; ++y)
+        for (int x = kMeterArea.x; x < kMeterArea.x + kMeterArea.w; ++x) {
+            const COLORREF c = pixels[size_t(y) * kFaceWidth + x];
+            if (c == kMeterLit || c == kMeterHot) ++m.lit;
+            if (c == kMeterUnlit) ++m.unlit;
+        }
+    return m;
 }
 
 class LoopbackRecording : public ::testing::Test {
@@ -135,6 +157,9 @@ TEST_F(LoopbackRecording, WhatTheSpeakersPlayIsRecordedWithSilenceBeforeItAsLong
     ::Sleep(2000);
     TonePlayer tone(kToneHz, 8000.0, 30.0);
     ASSERT_TRUE(tone.ok());
+    // The meter shows the tone arriving.
+    EXPECT_TRUE(WaitUntil([&] { return ReadMeter(p_.window()).lit > 0; }, 4000))
+        << "the level meter shows nothing";
     ASSERT_TRUE(WaitForCompletion(30000))
         << "status: " << velto::WideToUtf8(StatusText(p_.window()));
     // The auto-stop counts what reached the file: silence filled by the clock keeps it on time.
@@ -161,6 +186,9 @@ TEST_F(LoopbackRecording, WithoutLoopbackTheRecordingDeviceRecordsAndTheStatusLi
     ASSERT_TRUE(StartRecording()) << "status: " << velto::WideToUtf8(StatusText(p_.window()));
     EXPECT_TRUE(WaitForStatusEnding(velto::kSourceFallbackText, 5000))
         << "status: " << velto::WideToUtf8(StatusText(p_.window()));
+    // The meter is drawn, and lit nowhere.
+    EXPECT_TRUE(WaitUntil([&] { return ReadMeter(p_.window()).unlit > 0; }, 3000));
+    EXPECT_EQ(ReadMeter(p_.window()).lit, 0);
     // The quiet device gives digital silence: after ten seconds the status line says so, once.
     EXPECT_TRUE(WaitUntil(
         [&] { return StartsWith(StatusText(p_.window()), velto::kSilentStartText); }, 20000))
