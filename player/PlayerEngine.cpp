@@ -519,6 +519,8 @@ void PlayerEngine::TickLocked()
         return;
     }
     totalSeconds_ = totalMs_ / 1000;
+    const bool outputMoved = outputMs_ != lastTickOutputMs_;
+    lastTickOutputMs_ = outputMs_;
     const int second = outputMs_ / 1000;
     bool secondChanged = false;
     if (second != lastSecond_) {
@@ -541,6 +543,10 @@ void PlayerEngine::TickLocked()
     }
     if (streamMode_ == 0) {
         if (totalSeconds_ == kNoLength) return;  // no length: never ends by itself
+        // The whole seconds below alone would end a 3.9 s file at the first tick past 3 s and
+        // cut off what is left of its sound: while the output still plays and its time moves
+        // towards the length, the play goes on. An output that stands still ends as before.
+        if (playing && outputMoved && outputMs_ < totalMs_) return;
         if (playing && second < totalSeconds_ - 1) return;
         if (second < totalSeconds_ && secondChanged) return;
     } else {

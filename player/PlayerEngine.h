@@ -148,7 +148,8 @@ private:
     PlayState state_ = PlayState::Idle;
     int msAtSecondChange_ = -1;
     int lastSecond_ = -1;
-    int silentTicks_ = 0;  // ticks in a row with no output time and an idle output
+    int lastTickOutputMs_ = -1;  // the output time at the tick before
+    int silentTicks_ = 0;        // ticks in a row with no output time and an idle output
 
     std::atomic<int> bitrate_{0};
     std::atomic<int> sampleRate_{0};

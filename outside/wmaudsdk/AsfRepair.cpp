@@ -105,7 +105,44 @@ size_t FindFileProperties(const std::vector<uint8_t>& header)
     return 0;
 }
 
+// The header (whole) and where its file properties object begins; false when the file does
+// not begin with one that looks like ours.
+bool ReadHeader(HANDLE file, std::vector<uint8_t>& header, size_t& props)
+{
+    uint8_t start[kHeaderFirstObject];
+    if (!ReadAt(file, 0, start, sizeof start) || std::memcmp(start, kHeaderObject, 16) != 0)
+        return false;
+    const uint64_t headerBytes = Le(start + kObjectSize, 8);
+    if (headerBytes < kHeaderFirstObject || headerBytes > kLargestHeader) return false;
+    header.assign(static_cast<size_t>(headerBytes), 0);
+    if (!ReadAt(file, 0, header.data(), static_cast<DWORD>(header.size()))) return false;
+    props = FindFileProperties(header);
+    return props != 0;
+}
+
 }  // namespace
+
+bool IsUnfinishedAsf(HANDLE file)
+{
+    std::vector<uint8_t> header;
+    size_t props = 0;
+    if (!ReadHeader(file, header, props)) return false;
+    uint8_t data[kDataObjectBytes];
+    if (!ReadAt(file, header.size(), data, sizeof data) || std::memcmp(data, kDataObject, 16) != 0)
+        return false;
+    return Le(&header[props + kPropsFileSize], 8) == 0 &&
+           Le(&header[props + kPropsPackets], 8) == 0 && Le(data + kDataPackets, 8) == 0;
+}
+
+uint64_t AsfPlayMilliseconds(HANDLE file)
+{
+    std::vector<uint8_t> header;
+    size_t props = 0;
+    if (!ReadHeader(file, header, props)) return 0;
+    const uint64_t play = Le(&header[props + kPropsPlayDuration], 8) / kHundredNsPerMs;
+    const uint64_t preroll = Le(&header[props + kPropsPreroll], 8);
+    return play > preroll ? play - preroll : 0;
+}
 
 HRESULT FinishCutShortAsf(HANDLE file)
 {

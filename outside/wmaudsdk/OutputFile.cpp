@@ -13,7 +13,9 @@ extern "C" {
 
 namespace wmaudsdk {
 namespace {
-constexpr int kStreamBufferBytes = 64 * 1024;
+// Small, so that what was encoded reaches the file soon: a recording whose program dies keeps
+// all but the last moment (at 24 kbit/s a 64 KiB buffer held 20 seconds).
+constexpr int kStreamBufferBytes = 4 * 1024;
 
 HRESULT FromWin32(DWORD error)
 {

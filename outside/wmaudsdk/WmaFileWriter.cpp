@@ -75,6 +75,7 @@ WmaFileWriter::~WmaFileWriter()
     // Released without Finish: keep what was recorded rather than lose it.
     if (state_ == State::Writing) NoThrow([&] { return Complete(); });
     if (state_ == State::Broken && cutShort_) NoThrow([&] { return FinishCutShort(); });
+    if (state_ == State::Broken && encoderFailed_) NoThrow([&] { return FinishEncoded(); });
     muxer_.reset();
     file_.Abandon();
 }
@@ -184,7 +185,7 @@ HRESULT WmaFileWriter::AppendPcm(const BYTE* data, DWORD bytes)
     if (bytes == 0) return S_OK;
     if (!data) return E_POINTER;
     return NoThrow([&] {
-        if (!converter_.Push(data, bytes)) return WriteFailure(E_FAIL);
+        if (!converter_.Push(data, bytes)) return EncoderFailure();
         return EncodeBufferedFrames(false);
     });
 }
@@ -193,6 +194,7 @@ HRESULT WmaFileWriter::Finish()
 {
     if (state_ == State::Finished) return S_OK;
     if (state_ == State::Broken && cutShort_) return NoThrow([&] { return FinishCutShort(); });
+    if (state_ == State::Broken && encoderFailed_) return NoThrow([&] { return FinishEncoded(); });
     if (state_ == State::Broken) return brokenBy_;
     if (state_ != State::Writing) return E_UNEXPECTED;
     return NoThrow([&] { return Complete(); });
@@ -200,10 +202,10 @@ HRESULT WmaFileWriter::Finish()
 
 HRESULT WmaFileWriter::Complete()
 {
-    if (!converter_.Drain()) return WriteFailure(E_FAIL);
+    if (!converter_.Drain()) return EncoderFailure();
     HRESULT hr = EncodeBufferedFrames(true);
     if (FAILED(hr)) return hr;
-    if (avcodec_send_frame(encoder_.get(), nullptr) < 0) return WriteFailure(E_FAIL);
+    if (avcodec_send_frame(encoder_.get(), nullptr) < 0) return EncoderFailure();
     hr = WritePackets();
     if (FAILED(hr)) return hr;
     // With a seekable file the muxer adds the index and goes back to write the duration.
@@ -218,7 +220,7 @@ HRESULT WmaFileWriter::EncodeBufferedFrames(bool includingPartial)
 {
     while (converter_.Buffered() >= encoder_->frame_size ||
            (includingPartial && converter_.Buffered() > 0)) {
-        if (!converter_.NextFrame(frame_.get())) return WriteFailure(E_FAIL);
+        if (!converter_.NextFrame(frame_.get())) return EncoderFailure();
         const HRESULT hr = EncodeFrame();
         if (FAILED(hr)) return hr;
     }
@@ -234,7 +236,7 @@ HRESULT WmaFileWriter::EncodeFrame()
         if (!Attenuate(frame_.get(), encoder_->ch_layout.nb_channels)) break;
         ret = avcodec_send_frame(encoder_.get(), frame_.get());
     }
-    if (ret < 0) return WriteFailure(E_FAIL);
+    if (ret < 0) return EncoderFailure();
     return WritePackets();
 }
 
@@ -243,7 +245,7 @@ HRESULT WmaFileWriter::WritePackets()
     for (;;) {
         const int ret = avcodec_receive_packet(encoder_.get(), packet_.get());
         if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) return S_OK;
-        if (ret < 0) return WriteFailure(E_FAIL);
+        if (ret < 0) return EncoderFailure();
         av_packet_rescale_ts(packet_.get(), encoder_->time_base, stream_->time_base);
         packet_->stream_index = stream_->index;
         if (av_interleaved_write_frame(muxer_.get(), packet_.get()) < 0 || muxer_->pb->error < 0)
@@ -267,6 +269,28 @@ HRESULT WmaFileWriter::FinishCutShort()
     if (FAILED(hr)) return brokenBy_;
     state_ = State::Finished;
     return S_OK;
+}
+
+// The encoder refused a frame after the file had begun: the file and the muxer are sound.
+HRESULT WmaFileWriter::EncoderFailure()
+{
+    encoderFailed_ = muxer_ != nullptr;
+    return WriteFailure(E_FAIL);
+}
+
+// After an encoder failure: the file is finished with the packets encoded until then, the
+// muxer writing its header and index as at a normal end. Should that fail, the packets on the
+// disk are kept as after a full disk.
+HRESULT WmaFileWriter::FinishEncoded()
+{
+    encoderFailed_ = false;
+    const bool trailer = av_write_trailer(muxer_.get()) >= 0;
+    if (trailer && SUCCEEDED(file_.Close())) {
+        muxer_->pb = nullptr;
+        state_ = State::Finished;
+        return S_OK;
+    }
+    return FinishCutShort();
 }
 
 HRESULT WmaFileWriter::WriteFailure(HRESULT hr)

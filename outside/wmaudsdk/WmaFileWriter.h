@@ -47,6 +47,8 @@ private:
     HRESULT WriteFailure(HRESULT fallback);
     HRESULT FileFailure();
     HRESULT FinishCutShort();
+    HRESULT EncoderFailure();
+    HRESULT FinishEncoded();
 
     std::atomic<ULONG> references_{1};
     State state_ = State::Created;
@@ -54,6 +56,9 @@ private:
     // The file refused bytes after its header was written: what reached it can still be
     // finished (Finish, or the release).
     bool cutShort_ = false;
+    // The encoder (not the file) failed after the header was written: Finish (or the release)
+    // still finishes the file with what was encoded.
+    bool encoderFailed_ = false;
     AudioShape input_;
     OutputFile file_;
     PcmConverter converter_;

@@ -17,6 +17,7 @@ constexpr wchar_t kRecordType[] = L"RecordType";
 constexpr wchar_t kSelQuality[] = L"SelQuality";
 constexpr wchar_t kRecStopTime[] = L"RecStopTime";
 constexpr wchar_t kAutoStop[] = L"AutoStop";
+constexpr wchar_t kRecordingFile[] = L"Recording";
 constexpr wchar_t kRecordSourceValue[] = L"RecordSource";
 constexpr wchar_t kPlacement[] = L"VeltoRecorder";
 
@@ -99,7 +100,7 @@ void WriteString(HKEY key, const wchar_t* name, const std::wstring& value)
 // A stored time of 0 means "not set"; a negative one cannot be meant either.
 int StopSecondsFromStored(int stored)
 {
-    return stored <= 0 ? kDefaultStopSeconds : stored;
+    return UsableStopSeconds(stored);
 }
 
 // A damaged value or one changed by hand must not leave the program without a place to record:
@@ -189,6 +190,29 @@ void SaveSettings(const MainWindowSettings& settings)
     WriteInt(key.get(), kRecordSourceValue, settings.recordSource);
     WriteAutoStop(key.get());
     WriteString(key.get(), kNoName, settings.baseName);
+}
+
+void RememberRecording(const std::wstring& path)
+{
+    UniqueRegKey key = OpenForWriting();
+    WriteString(key.get(), kRecordingFile, path);
+    // A crash or a power loss a moment later must still find it.
+    if (key) ::RegFlushKey(key.get());
+}
+
+void ForgetRecording()
+{
+    UniqueRegKey key;
+    if (::RegOpenKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_SET_VALUE, key.put()) !=
+        ERROR_SUCCESS)
+        return;
+    ::RegDeleteValueW(key.get(), kRecordingFile);
+}
+
+std::wstring RememberedRecording()
+{
+    UniqueRegKey key = OpenForReading();
+    return ReadString(key.get(), kRecordingFile, L"");
 }
 
 void SaveAutoStopSettings()

@@ -43,6 +43,14 @@ void SaveSettings(const MainWindowSettings& settings);
 // Writes only "RecStopTime" and "AutoStop" from g_autoStop (the auto-stop page).
 void SaveAutoStopSettings();
 
+// The file being recorded ("Recording", REG_SZ): remembered while a recording runs and
+// forgotten at its every normal finish, so that the next start finds a recording that the
+// program's death interrupted.
+void RememberRecording(const std::wstring& path);
+void ForgetRecording();
+// Empty when no recording was interrupted.
+std::wstring RememberedRecording();
+
 // The main window's placement ("VeltoRecorder", REG_BINARY). False when there is none, when
 // the stored value is not exactly one WINDOWPLACEMENT (44 bytes), or when it is not one a shown
 // window can have left (hidden, unknown flags, no size, off every monitor). A minimised

@@ -80,7 +80,8 @@ bool COptionAutoStop::OnApply()
     const int seconds = JoinStopTime(
         {read(IDC_AUTOSTOP_HOURS), read(IDC_AUTOSTOP_MINUTES), read(IDC_AUTOSTOP_SECONDS)});
     g_autoStop.enabled = flag;
-    g_autoStop.seconds = seconds;
+    // 00:00:00 is kept as the time the next start would read from it.
+    g_autoStop.seconds = UsableStopSeconds(seconds);
     SaveAutoStopSettings();
     if (host_) host_->RefreshAutoStopDisplay();
     return true;

@@ -80,19 +80,21 @@ HRESULT CopyBlock(const BYTE* data, DWORD length, PcmSink& sink, CaptureCursor& 
     return Outcome(CopyCut(data, length, sink, cursor, cut), cut);
 }
 
-HRESULT CopyCaptured(CaptureRing& ring, PcmSink& sink, CaptureCursor& cursor)
+namespace {
+
+// Copies what lies between the cursor and the read position, in whole units of `unit` bytes.
+HRESULT CopyUpToReadPosition(CaptureRing& ring, PcmSink& sink, CaptureCursor& cursor, DWORD unit)
 {
-    if (cursor.bufferSize == 0 || cursor.blockSize == 0) return E_UNEXPECTED;
+    if (cursor.bufferSize == 0 || unit == 0) return E_UNEXPECTED;
     DWORD readPosition = 0;
     HRESULT hr = ring.GetReadPosition(&readPosition);
     if (FAILED(hr)) return hr;
+    if (readPosition >= cursor.bufferSize) return E_UNEXPECTED;
 
     DWORD amount = readPosition >= cursor.nextOffset
                        ? readPosition - cursor.nextOffset
                        : readPosition + cursor.bufferSize - cursor.nextOffset;
-    amount -= amount % cursor.blockSize;
-    // A notification that arrives a little early finds less than a block: the rest comes
-    // with the next one.
+    amount -= amount % unit;
     if (amount == 0) return kCopyContinue;
 
     void* first = nullptr;
@@ -111,11 +113,25 @@ HRESULT CopyCaptured(CaptureRing& ring, PcmSink& sink, CaptureCursor& cursor)
     return Outcome(hr, cut);
 }
 
+}  // namespace
+
+HRESULT CopyCaptured(CaptureRing& ring, PcmSink& sink, CaptureCursor& cursor)
+{
+    // A notification that arrives a little early finds less than a block: the rest comes
+    // with the next one.
+    if (cursor.blockSize == 0) return E_UNEXPECTED;
+    return CopyUpToReadPosition(ring, sink, cursor, cursor.blockSize);
+}
+
+HRESULT CopyRest(CaptureRing& ring, PcmSink& sink, CaptureCursor& cursor, DWORD frameBytes)
+{
+    return CopyUpToReadPosition(ring, sink, cursor, frameBytes ? frameBytes : 1);
+}
+
 uint64_t AutoStopLimitBytes(uint64_t bytesPerSecond)
 {
     if (!g_autoStop.enabled.load()) return kNoByteLimit;
-    int seconds = g_autoStop.seconds.load();
-    if (seconds < 0) seconds = 0;
+    const int seconds = UsableStopSeconds(g_autoStop.seconds.load());
     return static_cast<uint64_t>(seconds) * bytesPerSecond;
 }
 

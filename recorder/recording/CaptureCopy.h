@@ -72,6 +72,11 @@ HRESULT CopyBlock(const BYTE* data, DWORD length, PcmSink& sink, CaptureCursor& 
 // in order, cutting the last stretch at the auto-stop limit or the file's limit.
 HRESULT CopyCaptured(CaptureRing& ring, PcmSink& sink, CaptureCursor& cursor);
 
+// At the end of a recording, once the buffer has stopped: copies everything between the cursor
+// and the read position, the partial block too, in whole frames of `frameBytes`, with the same
+// cuts as CopyCaptured.
+HRESULT CopyRest(CaptureRing& ring, PcmSink& sink, CaptureCursor& cursor, DWORD frameBytes);
+
 // Auto-stop limit in bytes for the current settings, or kNoByteLimit without auto-stop.
 uint64_t AutoStopLimitBytes(uint64_t bytesPerSecond);
 
@@ -92,6 +97,8 @@ inline constexpr const wchar_t* kDeviceOpenError = L"장치를 열수가 없습�
 inline constexpr const wchar_t* kCaptureFailedError = L"녹음을 할 수 없습니다.";
 inline constexpr const wchar_t* kFileCreateError = L"파일을 만들 수 없습니다.";
 inline constexpr const wchar_t* kFileWriteError = L"파일을 저장할 수 없습니다.";
+inline constexpr const wchar_t* kCaptureStalledError =
+    L"녹음 장치에서 소리가 들어오지 않아 녹음을 중지하였습니다.";
 inline constexpr const wchar_t* kFileFullError = L"파일 크기가 2GB에 이르러 녹음을 중지 하였습니다..";
 
 }  // namespace velto

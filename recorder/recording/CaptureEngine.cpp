@@ -159,7 +159,7 @@ CaptureEnd CaptureEngine::Loop(const Reporter& reporter)
     CaptureCursor cursor;
     cursor.limit = AutoStopLimitBytes(bytesPerSecond);
     cursor.maxDataBytes = setup_.maxDataBytes ? setup_.maxDataBytes : step_->MaxDataBytes(format);
-    const int autoStopSeconds = g_autoStop.seconds.load();
+    const int autoStopSeconds = UsableStopSeconds(g_autoStop.seconds.load());
     int64_t lastSecond = -1;
 
     // The level meter and the silent-start notice see everything on its way to the step.
@@ -169,8 +169,23 @@ CaptureEnd CaptureEngine::Loop(const Reporter& reporter)
     const HANDLE waits[2] = {source_->DataReady(), stopEvent_.get()};
     const DWORD count = waits[0] ? 2 : 1;
     const HANDLE* handles = waits[0] ? waits : waits + 1;
+    // The wait wakes now and then so that a capture that stopped delivering is noticed.
+    const DWORD stallMs = setup_.stallMs ? setup_.stallMs : CaptureSetup::kDefaultStallMs;
+    const DWORD checkMs = stallMs < 4 * kStallCheckMs ? stallMs / 4 + 1 : kStallCheckMs;
+    ULONGLONG lastProgress = ::GetTickCount64();
+    uint64_t lastBytes = 0;
     for (;;) {
-        const DWORD woke = ::WaitForMultipleObjects(count, handles, FALSE, INFINITE);
+        const DWORD woke = ::WaitForMultipleObjects(count, handles, FALSE, checkMs);
+        if (woke == WAIT_TIMEOUT || (count == 2 && woke == WAIT_OBJECT_0)) {
+            if (cursor.bytesWritten != lastBytes) {
+                lastBytes = cursor.bytesWritten;
+                lastProgress = ::GetTickCount64();
+            } else if (::GetTickCount64() - lastProgress >= stallMs) {
+                reporter.PostError(kCaptureStalledError);
+                return CaptureEnd::CaptureFailed;
+            }
+            if (woke == WAIT_TIMEOUT) continue;
+        }
         if (count == 2 && woke == WAIT_OBJECT_0) {
             const HRESULT copied = source_->Deliver(tap, cursor);
             bytesCaptured_ = cursor.bytesWritten;
@@ -190,14 +205,26 @@ CaptureEnd CaptureEngine::Loop(const Reporter& reporter)
                 if (copied == kCopyLimitReached) return CaptureEnd::LimitReached;
                 return CaptureEnd::CaptureFailed;
             }
-            if (stopRequested_.load()) return CaptureEnd::Stopped;
+            if (stopRequested_.load()) return DeliverRest(reporter, cursor);
         } else if (woke == WAIT_OBJECT_0 + count - 1) {
-            return CaptureEnd::Stopped;
+            return DeliverRest(reporter, cursor);
         } else {
             reporter.PostError(kCaptureFailedError);
             return CaptureEnd::CaptureFailed;
         }
     }
+}
+
+// A stop: what the source captured before it and has not delivered yet goes in too.
+CaptureEnd CaptureEngine::DeliverRest(const Reporter& reporter, CaptureCursor& cursor)
+{
+    const HRESULT copied = source_->DeliverRest(*step_, cursor);
+    bytesCaptured_ = cursor.bytesWritten;
+    if (copied == kCopyWriteFailed) {
+        if (const wchar_t* text = step_->WriteFailureText()) reporter.PostError(text);
+        return CaptureEnd::EncodeFailed;
+    }
+    return CaptureEnd::Stopped;
 }
 
 }  // namespace velto

@@ -62,6 +62,9 @@ public:
     // After DataReady: hands what is ready to `sink` through CopyBlock or CopyCaptured and
     // returns what they returned.
     virtual HRESULT Deliver(PcmSink& sink, CaptureCursor& cursor) = 0;
+    // After a stop the user asked for, before Close: hands over what was captured but not yet
+    // delivered (a partial block), so that nothing heard before the stop is lost.
+    virtual HRESULT DeliverRest(PcmSink& /*sink*/, CaptureCursor& /*cursor*/) { return S_OK; }
     // Stops capturing and lets go of the device (on the worker thread, at its end).
     virtual void Close() = 0;
     // What is recorded; valid after a successful Open. A source that says anything but
@@ -106,6 +109,10 @@ struct CaptureSetup {
     const wchar_t* deviceOpenError = kDeviceOpenError;  // posted with NOTIFY_ERROR
     int priority = THREAD_PRIORITY_NORMAL;
     uint64_t maxDataBytes = 0;  // 0: what the step says its output can hold
+    // A capture that delivers nothing this long while the clock runs has stalled: the
+    // recording ends with kCaptureStalledError and a finished file.
+    DWORD stallMs = kDefaultStallMs;
+    static constexpr DWORD kDefaultStallMs = 4000;
 };
 
 class CaptureEngine {
@@ -136,6 +143,10 @@ private:
     static unsigned __stdcall Entry(void* self);
     CaptureEnd Run();
     CaptureEnd Loop(const Reporter& reporter);
+    CaptureEnd DeliverRest(const Reporter& reporter, CaptureCursor& cursor);
+
+    // How often the worker looks for a stalled capture when no data comes.
+    static constexpr DWORD kStallCheckMs = 500;
     void EndWorker(CaptureEnd end);
 
     const CaptureSetup setup_;

@@ -69,26 +69,44 @@ HRESULT DirectSoundSource::Start()
     return buffer_ ? buffer_->Start(DSCBSTART_LOOPING) : E_FAIL;
 }
 
+void DirectSoundSource::Position(CaptureCursor& cursor)
+{
+    if (positioned_) return;
+    cursor.bufferSize = bufferSize_;
+    cursor.blockSize = blockSize_;
+    cursor.nextOffset = 0;
+    positioned_ = true;
+}
+
 HRESULT DirectSoundSource::Deliver(PcmSink& sink, CaptureCursor& cursor)
 {
-    // The buffer went away underneath earlier (it stopped by itself): nothing more comes.
-    if (!buffer_) return kCopyLimitReached;
-    if (!positioned_) {
-        cursor.bufferSize = bufferSize_;
-        cursor.blockSize = blockSize_;
-        cursor.nextOffset = 0;
-        positioned_ = true;
-    }
+    // The buffer went away underneath earlier: nothing more comes.
+    if (!buffer_) return kStoppedByItself;
+    Position(cursor);
     DWORD status = 0;
     if (SUCCEEDED(buffer_->GetStatus(&status)) && !(status & DSCBSTATUS_CAPTURING)) {
-        // The buffer stopped without being asked to: let it go; the recording keeps what it
-        // has until the user stops.
+        // The buffer stopped without being asked to (the device was removed): keep what it
+        // caught, then end the recording, which finishes the file and tells the user.
+        DirectSoundCaptureRing ring(buffer_.get());
+        const HRESULT hr = CopyRest(ring, sink, cursor, format_.nBlockAlign);
         notify_.reset();
         buffer_.reset();
-        return kCopyContinue;
+        return hr == kCopyContinue ? kStoppedByItself : hr;
     }
     DirectSoundCaptureRing ring(buffer_.get());
     return CopyCaptured(ring, sink, cursor);
+}
+
+HRESULT DirectSoundSource::DeliverRest(PcmSink& sink, CaptureCursor& cursor)
+{
+    if (!buffer_) return S_OK;
+    Position(cursor);
+    // Copied while the buffer still runs: some implementations move the read position back to
+    // the start once a buffer is stopped. What arrives in the moment after is not wanted.
+    DirectSoundCaptureRing ring(buffer_.get());
+    const HRESULT hr = CopyRest(ring, sink, cursor, format_.nBlockAlign);
+    buffer_->Stop();
+    return hr;
 }
 
 void DirectSoundSource::Close()

@@ -23,9 +23,16 @@ public:
     HRESULT Start() override;
     HANDLE DataReady() const override { return dataReady_.get(); }
     HRESULT Deliver(PcmSink& sink, CaptureCursor& cursor) override;
+    // Copies what the buffer holds past the last whole block, then stops it.
+    HRESULT DeliverRest(PcmSink& sink, CaptureCursor& cursor) override;
     void Close() override;
 
+    // What Deliver returns after the buffer stopped by itself (the device went away), once it
+    // has copied what the buffer still held.
+    static constexpr HRESULT kStoppedByItself = DSERR_NODRIVER;
+
 private:
+    void Position(CaptureCursor& cursor);
     HRESULT CreateBuffer();
     HRESULT SetNotifications();
 

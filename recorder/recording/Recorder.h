@@ -70,6 +70,13 @@ struct AutoStopSettings {
     std::atomic<int> seconds{300};
 };
 extern AutoStopSettings g_autoStop;
+// The auto-stop time a recording obeys: 0 or less (00:00:00 on the page, a damaged value)
+// would end every recording at once, so it means the 300 seconds a fresh start reads.
+inline constexpr int kDefaultAutoStopSeconds = 300;
+inline int UsableStopSeconds(int seconds)
+{
+    return seconds <= 0 ? kDefaultAutoStopSeconds : seconds;
+}
 
 // What a recorder needs from the main window. The main window implements it; tests supply
 // their own.

@@ -75,6 +75,8 @@ HRESULT CWaveWriter::Create(const std::wstring& path, const WAVEFORMATEX& format
         disk_.reset(own);
     writeFailed_ = false;
     dataStored_ = 0;
+    lengthsOnDisk_ = 0;
+    lengthsEvery_ = format.nAvgBytesPerSec ? format.nAvgBytesPerSec / 2 : 1;
     formatChunk_.assign(reinterpret_cast<const char*>(&format),
                         static_cast<size_t>(FormatBytes(format)));
     frameBytes_ = format.nBlockAlign ? format.nBlockAlign : 1;
@@ -134,6 +136,7 @@ HRESULT CWaveWriter::Write(DWORD length, const BYTE* bytes, DWORD* written)
                 writeFailed_ = true;
                 return E_FAIL;
             }
+            if (dataStored_ - lengthsOnDisk_ >= lengthsEvery_) KeepLengthsCurrent();
             if (buffer_.pchNext >= buffer_.pchEndWrite) return E_FAIL;  // no room after all
         }
         const DWORD room = static_cast<DWORD>(buffer_.pchEndWrite - buffer_.pchNext);
@@ -208,6 +211,34 @@ std::string CWaveWriter::HeaderFor(DWORD dataBytes, DWORD factValue) const
     h += "data";
     PutLe32(h, dataBytes);
     return h;
+}
+
+// Everything handed over so far is on the disk (the buffer was just written): the RIFF and
+// data lengths are brought up to it, so that a file whose program dies (a crash, a power loss)
+// plays to within a moment of the end. The fact value stays "unfinished" until Finish. The
+// file position is shared with the I/O system's handle and is put back as it was.
+void CWaveWriter::KeepLengthsCurrent()
+{
+    if (!disk_) return;
+    const uint64_t data = dataStored_ - dataStored_ % frameBytes_;
+    if (data > 0xFFFFFFFFull - static_cast<uint64_t>(HeaderBytes())) return;
+    const LARGE_INTEGER zero{};
+    LARGE_INTEGER position{};
+    if (!::SetFilePointerEx(disk_.get(), zero, &position, FILE_CURRENT)) return;
+    std::string riff;
+    PutLe32(riff, static_cast<uint32_t>(HeaderBytes() - 8 + static_cast<LONGLONG>(data)));
+    std::string length;
+    PutLe32(length, static_cast<uint32_t>(data));
+    LARGE_INTEGER at{};
+    at.QuadPart = 4;
+    DWORD done = 0;
+    bool ok = ::SetFilePointerEx(disk_.get(), at, nullptr, FILE_BEGIN) &&
+              ::WriteFile(disk_.get(), riff.data(), 4, &done, nullptr) && done == 4;
+    at.QuadPart = HeaderBytes() - 4;
+    ok = ok && ::SetFilePointerEx(disk_.get(), at, nullptr, FILE_BEGIN) &&
+         ::WriteFile(disk_.get(), length.data(), 4, &done, nullptr) && done == 4;
+    ::SetFilePointerEx(disk_.get(), position, nullptr, FILE_BEGIN);
+    if (ok) lengthsOnDisk_ = dataStored_;
 }
 
 bool CWaveWriter::DiskHolds(LONGLONG bytes) const

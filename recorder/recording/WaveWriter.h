@@ -2,8 +2,9 @@
 // sample bytes go straight into its buffer and reach the disk one full buffer at a time.
 //
 // Layout: RIFF "WAVE" { "fmt " (16 bytes for PCM), "fact" (FF FF FF FF until finished, then
-// the fact value), "data" }. Both lengths stay 0 until Finish, so a file whose recording was
-// cut short (a crash, a power loss) is recognisably unfinished.
+// the fact value), "data" }. While the recording runs, the RIFF and data lengths follow what
+// is on the disk about twice a second, so that a file whose program died (a crash, a power
+// loss) still plays; the fact value says "unfinished" until Finish.
 //
 // One thread at a time: the recorder's worker writes, and finishing happens only after it has
 // ended (see WavRecorder.h).
@@ -51,6 +52,7 @@ private:
     LONGLONG HeaderBytes() const;
     std::string HeaderFor(DWORD dataBytes, DWORD factValue) const;
     bool DiskHolds(LONGLONG bytes) const;
+    void KeepLengthsCurrent();
     HRESULT SettleOnDisk(LONGLONG expectedSize, DWORD factValue);
     void CloseAbandoned();
 
@@ -60,6 +62,8 @@ private:
     UniqueFile disk_;
     bool writeFailed_ = false;
     uint64_t dataStored_ = 0;  // sample bytes handed to the I/O system's buffer
+    uint64_t lengthsOnDisk_ = 0;  // the data length the header on the disk says
+    uint64_t lengthsEvery_ = 1;   // half a second of sound
     std::string formatChunk_;  // the "fmt " chunk's contents as written
     DWORD frameBytes_ = 1;     // whole sample frames, of even length
     MMCKINFO chunk_{};  // "fmt ", then "fact", then "data"

@@ -15,6 +15,7 @@
 #include "recorder/recording/InputLevel.h"
 #include "recorder/recording/Mp3Recorder.h"
 #include "recorder/recording/Presets.h"
+#include "recorder/recording/Recovery.h"
 #include "recorder/recording/WavRecorder.h"
 #include "recorder/recording/WmaRecorder.h"
 #include "recorder/res/resource.h"
@@ -56,8 +57,10 @@ bool IsPopupChoice(int id)
 
 }  // namespace
 
-CMainWnd::CMainWnd()
-    : settings_(LoadSettings()), files_(*this, settings_.savePath, settings_.baseName)
+CMainWnd::CMainWnd(MixerApi& mixer)
+    : volumeBar_(mixer),
+      settings_(LoadSettings()),
+      files_(*this, settings_.savePath, settings_.baseName)
 {
     recordType_ = settings_.recordType;
     quality_ = settings_.quality;
@@ -109,6 +112,12 @@ LRESULT CMainWnd::HandleMessage(UINT msg, WPARAM wp, LPARAM lp)
             break;
         case WM_LBUTTONDOWN: OnLeftDown(p); return 0;
         case WM_LBUTTONUP: OnLeftUp(p); return 0;
+        case WM_LBUTTONDBLCLK:
+            // The first press and release of a double-click have run the button already; the
+            // second must not run it again (double-clicking REC would start a recording and
+            // at once ask to stop it).
+            ignoreLeftUp_ = true;
+            return 0;
         case WM_RBUTTONDOWN: OnRightDown(p); return 0;
         case WM_RBUTTONUP:
             if (OnRightUp(p)) return 0;
@@ -178,6 +187,22 @@ void CMainWnd::FinishStart()
     AttachVolumeBar();
     CreateToolTips();
     LoadPlayer();
+    RecoverInterruptedRecording();
+}
+
+// A recording that the program's death interrupted is finished as far as it goes, and the
+// user told once which file it was; a file that is gone or holds something else now is
+// forgotten without a word.
+void CMainWnd::RecoverInterruptedRecording()
+{
+    const std::wstring path = RememberedRecording();
+    if (path.empty()) return;
+    // Forgotten first: should the repair itself fail badly, the next start does not try again.
+    ForgetRecording();
+    const RecoveredFile recovered = velto::RecoverInterruptedRecording(path);
+    if (!recovered.recovered) return;
+    const std::wstring message = RecoveryMessage(path, recovered.milliseconds);
+    AppMessageBox(hwnd(), message.c_str(), MB_OK | MB_ICONINFORMATION);
 }
 
 bool CMainWnd::CreateSurfaces()
@@ -325,6 +350,8 @@ void CMainWnd::DropRecorder()
     if (!recorder_) return;
     recorder_->Stop();
     recorder_.reset();
+    // The file is finished: nothing to recover at the next start.
+    ForgetRecording();
 }
 
 void CMainWnd::RecordCommand()
@@ -349,6 +376,7 @@ void CMainWnd::RecordCommand()
     std::unique_ptr<CRecorder> recorder = CreateRecorder(recordType_);
     if (!recorder || !recorder->Start()) return;
     recorder_ = std::move(recorder);
+    RememberRecording(recorder_->outputPath());
     ::KillTimer(hwnd(), kPlayTimer);
     elapsed_ = 0;
     RedrawDisplayArea();
@@ -553,6 +581,7 @@ void CMainWnd::OnRecorderNotify(WPARAM what, LPARAM value)
     switch (what) {
         case NOTIFY_ENCODER_FAILED:
             recorder_.reset();
+            ForgetRecording();
             // The writer never started, so nothing records: without the reset the status line
             // and the state label would go on showing a recording that does not exist.
             StopAndReset(true);

@@ -45,7 +45,8 @@ class CMainWnd : public CSkinWnd,
                  public MainWindowOps,
                  private OutputFilesHost {
 public:
-    CMainWnd();
+    // `mixer` is where the recording line's volume is read (tests give a mixer of their own).
+    explicit CMainWnd(MixerApi& mixer = SystemMixer());
     ~CMainWnd() override;
 
     // Creates the window with the program's class, style, position and size.
@@ -87,6 +88,7 @@ private:
     LRESULT OnNcCreate(WPARAM wp, LPARAM lp);
     LRESULT OnCreate(WPARAM wp, LPARAM lp);
     void FinishStart();
+    void RecoverInterruptedRecording();
     bool CreateSurfaces();
     void AttachVolumeBar();
     void RestorePlacement();
@@ -199,6 +201,7 @@ private:
     POINT pressPoint_{};
     int dragOffset_ = 0;  // the status line's offset at the press of a drag
     bool rightPressHandled_ = false;
+    bool ignoreLeftUp_ = false;  // the release of a double-click's second press
     bool destroyed_ = false;
 
     // Fonts before surfaces: surfaces are freed first, while the fonts still exist.

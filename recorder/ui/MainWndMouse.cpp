@@ -7,6 +7,7 @@ namespace velto {
 
 void CMainWnd::OnLeftDown(POINT p)
 {
+    ignoreLeftUp_ = false;
     ::SetCapture(hwnd());
     pressPoint_ = p;
     const LeftPress press = DecideLeftPress(slots_, p, status_.scrolling(), recording());
@@ -35,6 +36,10 @@ void CMainWnd::OnLeftUp(POINT p)
     dragMode_ = DragMode::None;
     // The gesture is over: give the mouse back before a command opens any box.
     if (::GetCapture() == hwnd()) ::ReleaseCapture();
+    if (ignoreLeftUp_) {
+        ignoreLeftUp_ = false;
+        return;
+    }
     if (mode == DragMode::None || mode == DragMode::Button) {
         int slot = HitSlot(slots_, skin::kHoverSlotsIdle, p);
         if (slot >= 0) {

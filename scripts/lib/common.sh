@@ -209,6 +209,17 @@ wine_server_pid() {
   return 1
 }
 
+# The Windows processes of WINEPREFIX (not the programs that merely carry it in their
+# environment, such as ctest).
+wine_client_pids() {
+  local prefix=$1 pid
+  for pid in $(pgrep -f '\.exe|wine' 2>/dev/null); do
+    case $(readlink "/proc/$pid/exe" 2>/dev/null) in */wine/wine64*|*/wine/wine-preloader*|*/wine/wine) ;; *) continue ;; esac
+    tr '\0' '\n' < "/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$prefix" && echo "$pid"
+  done
+  return 0
+}
+
 # Process ticks (user + system) of a process; empty when it is gone.
 process_ticks() {
   [ -r "/proc/$1/stat" ] || return 1
@@ -220,8 +231,10 @@ process_ticks() {
 # kill it after). Now and then WoW64 Wine 10's server starts spinning on a core and every client
 # waits on it until its time-out. A server that stays above 80 % of a core for a minute has its
 # state written to LOGDIR (its file descriptors, the processes of the prefix, a sample of its
-# system calls), and is replaced by a new persistent server, so that the test that was running
-# fails (and runs again) instead of every later test.
+# system calls: so far there were none, it loops in user space) and is ended together with the
+# prefix's programs (one of them may hold the X pointer), and a new persistent server takes its
+# place: the test that was running fails at once (and runs again) instead of every later test
+# waiting out its time-out.
 server_watchdog() {
   local logdir=$1 hz pid ticks last="" hot=0 n=0 file
   hz=$(getconf CLK_TCK)
@@ -248,7 +261,7 @@ server_watchdog() {
       fi
     } > "$file" 2>&1 || true
     log "the Wine server ($pid) spun for a minute: its state is in $file; starting a new one"
-    kill -9 "$pid" 2>/dev/null || true
+    kill -9 "$pid" $(wine_client_pids "$WINEPREFIX") 2>/dev/null || true
     sleep 1
     "$VELTO_WINESERVER" -p >/dev/null 2>&1 || true
     last=""; hot=0
@@ -260,6 +273,8 @@ sandbox_stop() {
   local pid server
   for server in "${SANDBOX_WINESERVERS[@]}"; do
     WINEPREFIX=${server#*:} "${server%%:*}" -k >/dev/null 2>&1 || true
+    # Programs whose server was ended from outside (server_watchdog) do not notice it.
+    kill -9 $(wine_client_pids "${server#*:}") 2>/dev/null || true
   done
   for pid in "${SANDBOX_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
   for pid in "${SANDBOX_PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done

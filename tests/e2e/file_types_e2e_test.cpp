@@ -151,7 +151,7 @@ TEST_F(FileTypesTest, WavRow14StoppedWithTheStopButtonIsFinishedAndWhole)
     EXPECT_EQ(time_.ReadSeconds(p_.window()), 0);
 
     const WavFile wav = ReadFinishedWav(file_, MakePcmFormat(2, 44100));
-    EXPECT_EQ(wav.dataLength % CWavRecorder::kBlockBytes, 0u);
+    EXPECT_EQ(wav.dataLength % 4, 0u);  // whole frames, the last block's part too
     EXPECT_GE(wav.dataLength, 3u * 176400);
     ExpectCleanTone(wav.samples, 2, 44100, kTone, kToneLevel);
     EXPECT_TRUE(boxes_->Seen().empty());

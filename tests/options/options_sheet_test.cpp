@@ -282,6 +282,8 @@ TEST_F(OptionSheetTest, AutoStopPageSavesOnlyOnOkAfterAVisit)
         {"0 h 0 min 60 s saved", true, L"0", L"0", L"60", true, PSBTN_OK, 60, 1, 1},
         {"1 h 2 min 5 s saved, box cleared", true, L"1", L"2", L"5", false, PSBTN_OK, 3725, 0, 1},
         {"an empty field counts 0", true, L"", L"3", L"", true, PSBTN_OK, 180, 1, 1},
+        // 00:00:00 would end every recording at once: it is kept as the 300 s a start reads.
+        {"00:00:00 ticked", true, L"0", L"0", L"0", true, PSBTN_OK, 300, 1, 1},
         {"cancel after typing", true, L"2", L"0", L"0", false, PSBTN_CANCEL, 4000, 1, 0},
         {"OK without visiting the tab", false, nullptr, nullptr, nullptr, true, PSBTN_OK, 4000, 1,
          0},

@@ -250,8 +250,14 @@ TEST_P(FileModeEnd, EndsAsTheRulesSay)
 INSTANTIATE_TEST_SUITE_P(
     Player, FileModeEnd,
     ::testing::Values(
-        // Still playing: ends once the second is at least total-1 and did not just change...
-        EndCase{"PlayingLastSecondWithoutChange", 5000, 1, {1000, 2000, 3000, 4000, 4500}, 4},
+        // Still playing and moving: goes on to the length, however short of a whole second it
+        // is (the 3 s in 3994 ms are not the end)...
+        EndCase{"PlayingToTheLength", 3994, 1, {1000, 2000, 3000, 3700, 3994}, 4},
+        EndCase{"PlayingIntoTheLastSecond", 5000, 1, {1000, 2000, 3000, 4000, 4500}, -1},
+        // ...and an output that stops moving ends once its second is at least total-1 and did
+        // not just change...
+        EndCase{"PlayingLastSecondWithoutChange", 5000, 1, {1000, 2000, 3000, 4000, 4500, 4500}, 5},
+        EndCase{"PlayingStuckInTheLastPartSecond", 3994, 1, {1000, 2000, 3000, 3000}, 3},
         // ...or once it reaches the total.
         EndCase{"PlayingReachesTotal", 5000, 1, {1000, 2000, 3000, 4000, 5000}, 4},
         EndCase{"PlayingShortOfTheEnd", 5000, 1, {1000, 2000, 2000, 3000, 3000}, -1},

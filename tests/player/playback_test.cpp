@@ -108,12 +108,6 @@ class Playback : public ::testing::TestWithParam<PlaybackCase> {};
 TEST_P(Playback, PlaysTheToneAndReportsTheEnd)
 {
     const PlaybackCase& c = GetParam();
-#if defined(_M_IX86) || defined(__i386__)
-    // Under the 32-bit test Wine (WoW64 mode of Wine 10) the device's position stops about
-    // 0.3 s short of the end of this WMA file's play, though the decoder delivers all of it
-    // and the same play reaches its end in the 64-bit build; not yet explained.
-    if (std::string(c.name) == "Wma") GTEST_SKIP() << "the 32-bit WMA play stops short of its end";
-#endif
     PluginFolder work;
     const std::wstring tone = work.path() + L"\\tone.wav";
     const std::string unixTone = UnixPath(tone);

@@ -41,14 +41,25 @@ public:
     {
         ++reads;
         if (onRead) onRead(reads);
+        if (goneAtRead && reads >= goneAtRead) return DSERR_NODRIVER;
         int n = kBlockBytes;
         if (!sizes.empty()) n = sizes[static_cast<size_t>(reads - 1) % sizes.size()];
         std::vector<BYTE> block(static_cast<size_t>(n), static_cast<BYTE>(reads & 0xFF));
         return CopyBlock(block.data(), static_cast<DWORD>(n), sink, cursor);
     }
+    HRESULT DeliverRest(PcmSink& sink, CaptureCursor& cursor) override
+    {
+        ++rests;
+        if (restBytes == 0) return S_OK;
+        std::vector<BYTE> part(static_cast<size_t>(restBytes), 0x5A);
+        return CopyBlock(part.data(), static_cast<DWORD>(restBytes), sink, cursor);
+    }
     void Close() override { ++closes; }
 
     static constexpr int kBlockBytes = 16384;
+    int restBytes = 0;
+    int rests = 0;
+    int goneAtRead = 0;  // from this read on the device is gone
     bool openOk = true;
     const wchar_t* openFailureBox = nullptr;
     bool opened = false;
@@ -134,6 +145,10 @@ protected:
         HRESULT Start() override { return s.Start(); }
         HANDLE DataReady() const override { return s.DataReady(); }
         HRESULT Deliver(PcmSink& sink, CaptureCursor& c) override { return s.Deliver(sink, c); }
+        HRESULT DeliverRest(PcmSink& sink, CaptureCursor& c) override
+        {
+            return s.DeliverRest(sink, c);
+        }
         void Close() override { s.Close(); }
         ScriptedSource& s;
     };
@@ -285,6 +300,94 @@ TEST_F(CaptureLoopTest, StopEndsTheLoopWhenTheDeviceDeliversNothing)
     EXPECT_LT(::GetTickCount() - start, 2000u);
     EXPECT_TRUE(step.blocks.empty());
     EXPECT_EQ(step.finishes, 1);
+}
+
+// What the source still holds at a stop goes in after the last block; a recording that ends
+// on its own (the limit, a failure) takes nothing more.
+TEST_F(CaptureLoopTest, AStopTakesWhatTheSourceStillHolds)
+{
+    device.restBytes = 1000;
+    device.onRead = [&](int n) {
+        if (n == 3) RequestStop();
+    };
+    EXPECT_EQ(Run(), CaptureEnd::Stopped);
+    EXPECT_EQ(device.rests, 1);
+    EXPECT_EQ(step.blocks, (std::vector<DWORD>{16384, 16384, 16384, 1000}));
+    EXPECT_EQ(engine->bytesCaptured(), 3u * 16384 + 1000);
+
+    device.rests = 0;
+    step.blocks.clear();
+    g_autoStop.enabled = 1;
+    g_autoStop.seconds = 1;
+    device.onRead = nullptr;
+    EXPECT_EQ(Run(), CaptureEnd::LimitReached);
+    EXPECT_EQ(device.rests, 0);
+}
+
+// A device that goes away in the middle (a buffer that stops by itself): the recording ends
+// with the capture's text, keeps what came before and is finished as after a stop.
+TEST_F(CaptureLoopTest, ADeviceThatGoesAwayEndsTheRecordingWithAMessage)
+{
+    device.goneAtRead = 4;
+    EXPECT_EQ(Run(), CaptureEnd::CaptureFailed);
+    EXPECT_EQ(step.blocks.size(), 3u);
+    ASSERT_EQ(Count(NOTIFY_ERROR), 1);
+    for (const Notification& n : host.received)
+        if (n.what == NOTIFY_ERROR)
+            EXPECT_STREQ(reinterpret_cast<const wchar_t*>(n.value), kCaptureFailedError);
+    EXPECT_EQ(step.finishes, 1);
+    EXPECT_FALSE(IsRecording());
+}
+
+// An auto-stop time of 0 (00:00:00) is the 300 seconds the settings give it, not an empty file.
+TEST_F(CaptureLoopTest, AnAutoStopTimeOfZeroIsThreeHundredSeconds)
+{
+    g_autoStop.enabled = 1;
+    g_autoStop.seconds = 0;
+    EXPECT_EQ(AutoStopLimitBytes(32000), 300u * 32000);
+    EXPECT_EQ(Run(), CaptureEnd::LimitReached);
+    EXPECT_EQ(step.total, 300u * 32000);
+    EXPECT_EQ(Count(NOTIFY_LIMIT), 1);
+}
+
+// A capture that stops delivering while the clock runs ends the recording with its own text,
+// and the step is finished as after any end; data that comes empty counts as none.
+TEST_F(CaptureLoopTest, ACaptureThatStopsDeliveringEndsTheRecording)
+{
+    struct Case {
+        const char* name;
+        bool deliversNothing;
+        std::vector<int> sizes;
+    } const cases[] = {
+        {"no signal at all", true, {}},
+        {"signals without data after two blocks", false, {16384}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        device.deliversNothing = c.deliversNothing;
+        device.sizes = c.sizes;
+        device.reads = 0;
+        if (!c.sizes.empty())
+            device.onRead = [&](int n) {
+                if (n < 2) return;
+                device.sizes = {0};
+                ::Sleep(5);
+            };
+        host.received.clear();
+        step.finishes = 0;
+        step.blocks.clear();
+        setup.stallMs = 400;
+        const DWORD start = ::GetTickCount();
+        EXPECT_EQ(Run(), CaptureEnd::CaptureFailed);
+        EXPECT_LT(::GetTickCount() - start, 3000u);
+        EXPECT_GE(::GetTickCount() - start, 350u);
+        ASSERT_EQ(Count(NOTIFY_ERROR), 1);
+        for (const Notification& n : host.received)
+            if (n.what == NOTIFY_ERROR)
+                EXPECT_STREQ(reinterpret_cast<const wchar_t*>(n.value), kCaptureStalledError);
+        EXPECT_EQ(step.finishes, 1);
+        EXPECT_FALSE(IsRecording());
+    }
 }
 
 TEST_F(CaptureLoopTest, CountsPastFourGibibytes)

@@ -216,6 +216,44 @@ TEST_F(CaptureCopyTest, FailuresOfTheBufferAndOfTheFile)
     EXPECT_TRUE(FinishedSamples().empty());
 }
 
+// At a stop the buffer's last words go in: whole blocks and the partial one, in whole sample
+// frames, wrapping, and still cut at the auto-stop limit.
+TEST_F(CaptureCopyTest, TheRestAtAStopTakesThePartialBlockInWholeFrames)
+{
+    struct Case {
+        const char* name;
+        DWORD from;
+        DWORD readAt;
+        uint64_t limit;
+        HRESULT result;
+        DWORD copied;
+    };
+    const Case cases[] = {
+        {"part of one block", 4 * kBlock, 4 * kBlock + 1002, kNoByteLimit, kCopyContinue, 1000},
+        {"blocks and a part, wrapping", 9 * kBlock, kBlock + 400, kNoByteLimit, kCopyContinue,
+         2 * kBlock + 400},
+        {"nothing new", 3 * kBlock, 3 * kBlock, kNoByteLimit, kCopyContinue, 0},
+        {"a part past the auto-stop limit", 0, 3000, 2000, kCopyLimitReached, 2000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CWaveWriter caseWriter;
+        ASSERT_EQ(caseWriter.Create(folder.File(L"rest.wav"), format), S_OK);
+        CaptureCursor k;
+        k.bufferSize = kRing;
+        k.blockSize = kBlock;
+        k.nextOffset = c.from;
+        k.limit = c.limit;
+        ring.readAt = c.readAt;
+        EXPECT_EQ(CopyRest(ring, caseWriter, k, format.nBlockAlign), c.result);
+        EXPECT_EQ(k.bytesWritten, c.copied);
+        ASSERT_EQ(caseWriter.Finish(0), S_OK);
+        const std::vector<uint8_t> file = ReadFileBytes(folder.File(L"rest.wav"));
+        ASSERT_EQ(file.size(), 56u + c.copied);
+        EXPECT_TRUE(std::equal(file.begin() + 56, file.end(), ring.From(c.from, c.copied).begin()));
+    }
+}
+
 // Error texts are compared as texts: each part of the program may hold its own copy.
 void ExpectOutcome(const BlockOutcome& actual, const BlockOutcome& expected)
 {

@@ -129,9 +129,41 @@ TEST_F(WavRecorderTest, StoppedByHandAtRow14KeepsEveryCopiedBlock)
     const WavFile wav = ReadFinishedWav(host.outputPath, MakePcmFormat(2, 44100));
     EXPECT_EQ(wav.dataLength, copied);
     EXPECT_GE(wav.dataLength, 2u * 176400);
-    EXPECT_EQ(wav.dataLength % CWavRecorder::kBlockBytes, 0u);
+    EXPECT_EQ(wav.dataLength % 4, 0u);
     ExpectCleanTone(wav.samples, 2, 44100, kTone, kExpectedLevel);
     EXPECT_TRUE(watcher.Seen().empty());
+}
+
+// At 8000 Hz mono a block is two thirds of a second: what came after the last whole block
+// before the stop goes into the file too.
+TEST_F(WavRecorderTest, AStopKeepsWhatCameAfterTheLastWholeBlock)
+{
+    TonePlayer tone(kTone, kAmplitude);
+    ASSERT_TRUE(tone.ok());
+    host.quality = 0;
+    host.outputPath = folder.File(L"partial.wav");
+    auto recorder = std::make_unique<CWavRecorder>(host);
+    ASSERT_EQ(recorder->Start(), 1);
+    ASSERT_TRUE(WaitForSecond(2, kPatience));
+    // Just after a block was copied...
+    const uint64_t before = recorder->bytesWritten();
+    const DWORD start = ::GetTickCount();
+    while (recorder->bytesWritten() == before && ::GetTickCount() - start < 3000) ::Sleep(1);
+    const uint64_t atTheSecond = recorder->bytesWritten();
+    // ...and less than a block later: no whole block more has come, but this time has.
+    ::Sleep(450);
+    EXPECT_EQ(recorder->Stop(), 1);
+    const uint64_t copied = recorder->bytesWritten();
+    recorder.reset();
+    host.Drain();
+    EXPECT_TRUE(Values(NOTIFY_ERROR).empty());
+    const WavFile wav = ReadFinishedWav(host.outputPath, MakePcmFormat(1, 8000));
+    EXPECT_EQ(wav.dataLength, copied);
+    EXPECT_GE(copied, atTheSecond + 16000 * 35 / 100) << "the part after the last block is lost";
+    // Nothing stale from the buffer's earlier rounds: at most what the time allows.
+    EXPECT_LE(copied, atTheSecond + 16000 * 2);
+    EXPECT_EQ(copied % 2, 0u);
+    ExpectCleanTone(wav.samples, 1, 8000, kTone, kExpectedLevel);
 }
 
 // The file's size limit (small here, 2 GiB in use) ends the recording like the auto-stop
@@ -206,7 +238,7 @@ TEST_F(WavRecorderTest, StopOrDeleteAtAnyMomentLeavesAFinishedFile)
         EXPECT_FALSE(IsRecording());
         if (::GetFileAttributesW(host.outputPath.c_str()) != INVALID_FILE_ATTRIBUTES) {
             const WavFile wav = ReadFinishedWav(host.outputPath, MakePcmFormat(2, 22050));
-            EXPECT_EQ(wav.dataLength % CWavRecorder::kBlockBytes, 0u);
+            EXPECT_EQ(wav.dataLength % 4, 0u);  // whole frames
         } else {
             EXPECT_FALSE(c.waitForFirstSecond) << "a recording that ran left no file";
         }

@@ -87,7 +87,9 @@ TEST_F(WaveWriterTest, FiveSecondsAtRow14UnderAKoreanName)
 TEST_F(WaveWriterTest, LengthsAndPadByte)
 {
     for (size_t n :
-         {size_t{0}, size_t{1}, size_t{8191}, size_t{8192}, size_t{8193}, size_t{3 * kBlock + 1}}) {
+         {size_t{0}, size_t{1}, size_t{8191}, size_t{8192}, size_t{8193}, size_t{3 * kBlock + 1},
+          // Past half a second, where the lengths on the disk are kept current as it grows.
+          size_t{100000}, size_t{10 * kBlock + 7}}) {
         SCOPED_TRACE(n);
         const std::wstring path = folder.File(L"take" + std::to_wstring(n) + L".wav");
         const std::vector<BYTE> samples = Pattern(n);
@@ -108,26 +110,42 @@ TEST_F(WaveWriterTest, LengthsAndPadByte)
 }
 
 // What a crash in the middle of a recording leaves on the disk: everything the I/O system had
-// flushed, with both lengths 0 and the fact value still FF FF FF FF. Deleting the writer
-// without Finish then finishes the file.
+// flushed, with lengths that follow it to within half a second (so that players take the file)
+// and the fact value still FF FF FF FF. Deleting the writer without Finish then finishes it.
 TEST_F(WaveWriterTest, UnfinishedFileIsMarkedAndTheDestructorFinishesIt)
 {
     const std::wstring path = folder.File(L"unfinished.wav");
-    const std::vector<BYTE> samples = Pattern(10 * kBlock);
+    const std::vector<BYTE> samples = Pattern(60 * kBlock);  // 3.6 s
     auto writer = std::make_unique<CWaveWriter>();
     ASSERT_EQ(writer->Create(path, row14), S_OK);
-    WriteInBlocks(*writer, samples);
-
-    std::vector<uint8_t> onDisk = ReadFileBytes(path);
-    ASSERT_GE(onDisk.size(), 56u);
-    ExpectHeader(onDisk, row14, 0, 0xFFFFFFFF, 0);
-    EXPECT_TRUE(std::equal(onDisk.begin() + 56, onDisk.end(), samples.begin()));
+    size_t done = 0;
+    for (size_t part : {size_t{5}, size_t{20}, size_t{60}}) {
+        SCOPED_TRACE(part);
+        WriteInBlocks(*writer, std::vector<BYTE>(samples.begin() + done * kBlock,
+                                                 samples.begin() + part * kBlock));
+        done = part;
+        std::vector<uint8_t> onDisk = ReadFileBytes(path);
+        ASSERT_GE(onDisk.size(), 56u);
+        const uint32_t data = Le32(onDisk, 52);
+        const size_t samplesOnDisk = onDisk.size() - 56;
+        EXPECT_EQ(data % row14.nBlockAlign, 0u);
+        EXPECT_LE(data, samplesOnDisk);
+        EXPECT_LT(samplesOnDisk - data, row14.nAvgBytesPerSec / 2 + 8192u);
+        EXPECT_GE(samplesOnDisk + 8192, part * kBlock);
+        // Before the first half second both lengths are still the 0 that Create wrote.
+        ExpectHeader(onDisk, row14, data ? data + 48 : 0, 0xFFFFFFFF, data);
+        if (part >= 20) {
+            EXPECT_GT(data, 0u);
+        }
+        EXPECT_TRUE(std::equal(onDisk.begin() + 56, onDisk.end(), samples.begin()));
+    }
 
     writer.reset();
     const std::vector<uint8_t> file = ReadFileBytes(path);
     ASSERT_EQ(file.size(), 56 + samples.size());
     ExpectHeader(file, row14, static_cast<uint32_t>(48 + samples.size()), 0,
                  static_cast<uint32_t>(samples.size()));
+    EXPECT_TRUE(std::equal(samples.begin(), samples.end(), file.begin() + 56));
 }
 
 TEST_F(WaveWriterTest, AFinishedWriterChangesNothingMore)
