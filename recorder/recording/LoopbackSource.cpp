@@ -322,6 +322,16 @@ HRESULT LoopbackSource::Deliver(PcmSink& sink, CaptureCursor& cursor)
     return HandOver(sink, cursor);
 }
 
+HRESULT LoopbackSource::DeliverRest(PcmSink& sink, CaptureCursor& cursor)
+{
+    if (usingFallback_) return fallback_->DeliverRest(sink, cursor);
+    if (lost_) return S_OK;
+    // The packets that came since the last delivery; a device that fails just now only means
+    // there are none. A refused write is still news.
+    const HRESULT hr = Deliver(sink, cursor);
+    return FAILED(hr) && hr != kCopyWriteFailed ? S_OK : hr;
+}
+
 HRESULT LoopbackSource::HandOver(PcmSink& sink, CaptureCursor& cursor)
 {
     const DWORD frameBytes = out_.nBlockAlign ? out_.nBlockAlign : 1;

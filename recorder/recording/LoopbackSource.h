@@ -73,6 +73,7 @@ public:
     HRESULT Start() override;
     HANDLE DataReady() const override;
     HRESULT Deliver(PcmSink& sink, CaptureCursor& cursor) override;
+    HRESULT DeliverRest(PcmSink& sink, CaptureCursor& cursor) override;
     void Close() override;
     CaptureKind kind() const override;
     const wchar_t* CaptureFailureText() const override;
