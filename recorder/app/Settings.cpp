@@ -18,6 +18,7 @@ constexpr wchar_t kSelQuality[] = L"SelQuality";
 constexpr wchar_t kRecStopTime[] = L"RecStopTime";
 constexpr wchar_t kAutoStop[] = L"AutoStop";
 constexpr wchar_t kRecordingFile[] = L"Recording";
+constexpr wchar_t kRecordSourceValue[] = L"RecordSource";
 constexpr wchar_t kPlacement[] = L"VeltoRecorder";
 
 // The stored placement is the platform record itself, the same size on both architectures.
@@ -170,6 +171,9 @@ MainWindowSettings LoadSettings()
     s.recordType = ReadInt(key.get(), kRecordType, s.recordType);
     s.quality = ReadInt(key.get(), kSelQuality, s.quality);
     RepairRecordChoice(s);
+    s.recordSource = ReadInt(key.get(), kRecordSourceValue, kRecordWhatYouHear) == kRecordMicrophone
+                         ? kRecordMicrophone
+                         : kRecordWhatYouHear;
     g_autoStop.seconds =
         StopSecondsFromStored(ReadInt(key.get(), kRecStopTime, kDefaultStopSeconds));
     // On or off; whatever else is stored counts as on, as it always did.
@@ -183,6 +187,7 @@ void SaveSettings(const MainWindowSettings& settings)
     WriteString(key.get(), kSavePath, settings.savePath);
     WriteInt(key.get(), kRecordType, settings.recordType);
     WriteInt(key.get(), kSelQuality, settings.quality);
+    WriteInt(key.get(), kRecordSourceValue, settings.recordSource);
     WriteAutoStop(key.get());
     WriteString(key.get(), kNoName, settings.baseName);
 }

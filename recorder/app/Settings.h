@@ -16,6 +16,10 @@ namespace velto {
 // Under HKEY_CURRENT_USER. Every value sits directly in this key.
 inline constexpr wchar_t kSettingsKey[] = L"Software\\Dovrane\\VeltoRecorder";
 
+// What a recording takes: what the speakers play (the card's stereo-mix line where there is
+// one, otherwise the output device's loopback stream), or the recording device (microphone).
+enum RecordSource : int { kRecordWhatYouHear = 0, kRecordMicrophone = 1 };
+
 // What the main window keeps in memory. The auto-stop values live in g_autoStop instead,
 // because the auto-stop page and the recording workers share them.
 struct MainWindowSettings {
@@ -23,16 +27,18 @@ struct MainWindowSettings {
     std::wstring baseName = L"Noname";           // "NoName"
     int recordType = kDefaultRecordTypeSetting;  // "RecordType"
     int quality = kDefaultQualitySetting;        // "SelQuality"
+    int recordSource = kRecordWhatYouHear;       // "RecordSource"
 };
 
-// Reads the four values above and loads "RecStopTime" and "AutoStop" into g_autoStop.
+// Reads the five values above ("RecordSource": 1 is the microphone, anything else what the
+// speakers play) and loads "RecStopTime" and "AutoStop" into g_autoStop.
 // A record type or quality row that does not exist becomes WAV with its default row; an
 // auto-stop time of 0 or less becomes 300 seconds; "AutoStop" is 0 or 1 (anything but 0 is
 // on). A save folder that no path can be (empty, too long, control characters or wildcards)
 // and a base name that is not one file name (empty, too long, a folder separator, a colon...)
 // give their defaults.
 MainWindowSettings LoadSettings();
-// Writes the four values and g_autoStop's two (at the main window's destruction).
+// Writes the five values and g_autoStop's two (at the main window's destruction).
 void SaveSettings(const MainWindowSettings& settings);
 // Writes only "RecStopTime" and "AutoStop" from g_autoStop (the auto-stop page).
 void SaveAutoStopSettings();

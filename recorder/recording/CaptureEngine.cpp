@@ -3,6 +3,7 @@
 #include <process.h>
 
 #include "common/AppMessageBox.h"
+#include "recorder/recording/InputLevel.h"
 
 namespace velto {
 
@@ -138,6 +139,8 @@ CaptureEnd CaptureEngine::Run()
         return CaptureEnd::BeginFailed;
     }
     Advance(RecorderState::Starting, RecorderState::Recording);
+    if (source_->kind() != CaptureKind::RecordingDevice)
+        reporter.Post(NOTIFY_SOURCE, static_cast<LPARAM>(source_->kind()));
     // A capture that does not start leaves the recording showing until the user stops it.
     if (FAILED(source_->Start()))
         reporter.Tell(kCaptureFailedError, L"Error", MB_OK);
@@ -159,6 +162,8 @@ CaptureEnd CaptureEngine::Loop(const Reporter& reporter)
     const int autoStopSeconds = UsableStopSeconds(g_autoStop.seconds.load());
     int64_t lastSecond = -1;
 
+    // The level meter and the silent-start notice see everything on its way to the step.
+    LevelTap tap(*step_, format, reporter);
     // Data first: a stop asked while a block is ready still lets that block in, as it would
     // had the stop come a moment later.
     const HANDLE waits[2] = {source_->DataReady(), stopEvent_.get()};
@@ -182,7 +187,7 @@ CaptureEnd CaptureEngine::Loop(const Reporter& reporter)
             if (woke == WAIT_TIMEOUT) continue;
         }
         if (count == 2 && woke == WAIT_OBJECT_0) {
-            const HRESULT copied = source_->Deliver(*step_, cursor);
+            const HRESULT copied = source_->Deliver(tap, cursor);
             bytesCaptured_ = cursor.bytesWritten;
             BlockOutcome outcome = AfterBlockCopied(copied, cursor.bytesWritten, bytesPerSecond,
                                                     autoStopSeconds, lastSecond);
@@ -190,6 +195,9 @@ CaptureEnd CaptureEngine::Loop(const Reporter& reporter)
                 const wchar_t* text = step_->WriteFailureText();
                 outcome.notify = text != nullptr;
                 outcome.value = reinterpret_cast<LPARAM>(text);
+            } else if (FAILED(copied) && outcome.what == NOTIFY_ERROR) {
+                if (const wchar_t* text = source_->CaptureFailureText())
+                    outcome.value = reinterpret_cast<LPARAM>(text);
             }
             if (outcome.notify) reporter.Post(outcome.what, outcome.value);
             if (outcome.ends) {

@@ -38,6 +38,13 @@ private:
     HWND window_;
 };
 
+// What a source records, as the status line names it.
+enum class CaptureKind {
+    RecordingDevice,         // the recording device (the card's recording line or microphone)
+    Loopback,                // what the default output device plays
+    RecordingDeviceInstead,  // loopback was asked for but could not open: the recording device
+};
+
 // Where the sound comes from: a device that fills a buffer and signals a handle.
 class CaptureSource {
 public:
@@ -60,6 +67,12 @@ public:
     virtual HRESULT DeliverRest(PcmSink& /*sink*/, CaptureCursor& /*cursor*/) { return S_OK; }
     // Stops capturing and lets go of the device (on the worker thread, at its end).
     virtual void Close() = 0;
+    // What is recorded; valid after a successful Open. A source that says anything but
+    // RecordingDevice has it posted as NOTIFY_SOURCE.
+    virtual CaptureKind kind() const { return CaptureKind::RecordingDevice; }
+    // Posted with NOTIFY_ERROR instead of the general capture text when Deliver failed; null
+    // for the general text.
+    virtual const wchar_t* CaptureFailureText() const { return nullptr; }
 };
 
 // What one file format does with the sound; the step is the sink the source fills.

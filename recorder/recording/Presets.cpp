@@ -114,6 +114,12 @@ int PresetBitRate(int type, int quality)
     }
 }
 
+int RecordedBitRate(int type, int quality)
+{
+    const int asked = PresetBitRate(type, quality);
+    return type == kRecordWma && asked < kLowestWmaBitRate ? kLowestWmaBitRate : asked;
+}
+
 bool IsValidQuality(int type, int quality)
 {
     return quality >= 0 && quality < QualityRowCount(type);

@@ -35,6 +35,10 @@ std::wstring QualityLabel(int type, int quality);
 
 // The type-change rule: an unknown type becomes WAV; the quality resets to the default row.
 int NormaliseRecordType(int type);
+// The bit rate a row's file really has (kbit/s for MP3, bit/s for WMA): the WMA writer cannot
+// encode below 24000 bit/s and records the rows that ask for less at that rate.
+inline constexpr int kLowestWmaBitRate = 24000;
+int RecordedBitRate(int type, int quality);
 bool IsValidQuality(int type, int quality);
 
 // 16-bit PCM, block align = channels * 2, bytes per second = rate * block align.

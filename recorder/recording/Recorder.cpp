@@ -2,6 +2,7 @@
 
 #include "common/ProgramFolder.h"
 #include "recorder/recording/CaptureEngine.h"
+#include "recorder/recording/LoopbackSource.h"
 
 namespace velto {
 
@@ -88,7 +89,10 @@ int CRecorder::Start()
     setup.deviceOpenError = DeviceOpenError();
     setup.maxDataBytes = MaxDataBytes();
     EndRecording();
-    engine_ = std::make_unique<CaptureEngine>(std::move(setup), CreateSource(), CreateStep());
+    std::unique_ptr<CaptureSource> source = CreateSource();
+    if (host_.WantsLoopback())
+        source = std::make_unique<LoopbackSource>(MakeSystemLoopbackDevices(), std::move(source));
+    engine_ = std::make_unique<CaptureEngine>(std::move(setup), std::move(source), CreateStep());
     return engine_->Start() ? 1 : 0;
 }
 

@@ -28,6 +28,8 @@ enum RecorderNotify : WPARAM {
     NOTIFY_ERROR = 4,           // lParam: const wchar_t* to a static error text
     NOTIFY_PLAY_POSITION = 5,   // the main window's own playback position, in seconds
     NOTIFY_MESSAGE = 6,         // lParam: RecorderMessage* the receiver takes over
+    NOTIFY_SOURCE = 20,         // lParam: the CaptureKind in use, when not the recording device
+    NOTIFY_SILENT_START = 21,   // the first 10 seconds held only digital silence (once)
 };
 
 // A box the user must read, posted by the worker: the window shows it (with the text, caption
@@ -94,6 +96,9 @@ public:
     // The checks before a recording starts ask the user in the window's own box
     // (AppMessageBox's caption and `type`); the button pressed (IDOK, IDYES...).
     virtual int Ask(const std::wstring& text, UINT type) = 0;
+    // True to record what the default output device plays (its loopback stream), with the
+    // recording device in its place when that cannot be opened.
+    virtual bool WantsLoopback() const { return false; }
 };
 
 class CaptureEngine;

@@ -17,6 +17,8 @@
 #define ID_APP_ABOUT 57664
 #define ID_HELP_PAGE 32773
 #define ID_BUG_BOARD 32774
+#define ID_SOURCE_WHAT_YOU_HEAR 32775  // record what the speakers play
+#define ID_SOURCE_MICROPHONE 32776     // record the recording device
 #define ID_QUALITY_FIRST 6235  // quality popup: 6235 + row
 #define ID_TYPE_FIRST 7235     // file-type popup: 7235 + record type
 

@@ -11,12 +11,15 @@
 #include "recorder/app/RecorderApp.h"
 #include "recorder/dialogs/MessageDlg.h"
 #include "recorder/mixer/VolumeControl.h"
+#include "recorder/recording/CaptureEngine.h"
+#include "recorder/recording/InputLevel.h"
 #include "recorder/recording/Mp3Recorder.h"
 #include "recorder/recording/Presets.h"
 #include "recorder/recording/Recovery.h"
 #include "recorder/recording/WavRecorder.h"
 #include "recorder/recording/WmaRecorder.h"
 #include "recorder/res/resource.h"
+#include "recorder/ui/StatusText.h"
 
 namespace velto {
 
@@ -237,7 +240,9 @@ bool CMainWnd::CreateSurfaces()
 void CMainWnd::AttachVolumeBar()
 {
     volumeBar_.Attach(MIXERLINE_COMPONENTTYPE_DST_WAVEIN, kVolumeBarPixels);
-    if (volumeBar_.HasSelect()) volumeBar_.Select(1);
+    // Recording the microphone leaves the card's recording selection as the user set it.
+    if (volumeBar_.HasSelect() && settings_.recordSource == kRecordWhatYouHear)
+        volumeBar_.Select(1);
     recordingLinePresent_ = volumeBar_.Pixel() != -1;
 }
 
@@ -293,6 +298,7 @@ void CMainWnd::OnDestroy()
     ::KillTimer(hwnd(), kStatusTimer);
     ::KillTimer(hwnd(), kBlinkTimer);
     ::KillTimer(hwnd(), kPlayTimer);
+    ::KillTimer(hwnd(), kMeterTimer);
     // Alt+F4, the task bar or the end of the session destroy the window without the close
     // command: a running recording is finished here, so its file is never left half written.
     DropRecorder();
@@ -357,7 +363,8 @@ void CMainWnd::RecordCommand()
             StopAndReset(false);
         return;
     }
-    if (volumeBar_.Pixel() == 0) {
+    // The volume that matters is the stereo-mix line's, when that is what records.
+    if (settings_.recordSource == kRecordWhatYouHear && volumeBar_.Pixel() == 0) {
         ::MessageBoxW(hwnd(), kVolumeTooLow, kAppName, MB_ICONWARNING);
         OptionsCommand();
         return;
@@ -373,7 +380,31 @@ void CMainWnd::RecordCommand()
     ::KillTimer(hwnd(), kPlayTimer);
     elapsed_ = 0;
     RedrawDisplayArea();
-    SetStatusText(nullptr, 0);
+    // The worker corrects this (NOTIFY_SOURCE) when loopback could not open.
+    sourceText_ = settings_.recordSource == kRecordMicrophone ? kSourceMicrophoneText
+                  : recordingLinePresent_                     ? kSourceStereoMixText
+                                                              : kSourceLoopbackText;
+    ShowRecordingStatus();
+    meters_[0] = meters_[1] = MeterChannel{};
+    ::SetTimer(hwnd(), kMeterTimer, kMeterTickMs, nullptr);
+}
+
+bool CMainWnd::WantsLoopback() const
+{
+    // A card with a stereo-mix line records through it, as it always did.
+    return settings_.recordSource == kRecordWhatYouHear && !recordingLinePresent_;
+}
+
+void CMainWnd::ChooseRecordSource(int source)
+{
+    // Taken by the next recording; a running one goes on with what it has.
+    settings_.recordSource = source == kRecordMicrophone ? kRecordMicrophone : kRecordWhatYouHear;
+}
+
+void CMainWnd::ShowRecordingStatus()
+{
+    const std::wstring text = files_.ComposeStatusText(0) + L" - " + sourceText_;
+    SetStatusText(&text, 0);
 }
 
 void CMainWnd::PlayCommand()
@@ -399,9 +430,11 @@ void CMainWnd::StopAndReset(bool complete)
     ::KillTimer(hwnd(), kStatusTimer);
     ::KillTimer(hwnd(), kBlinkTimer);
     ::KillTimer(hwnd(), kPlayTimer);
+    ::KillTimer(hwnd(), kMeterTimer);
     if (PlayerState() == kPlayStatePlaying) player_->Stop();
     blinkOn_ = true;
     DropRecorder();
+    meters_[0] = meters_[1] = MeterChannel{};
     elapsed_ = 0;
     RedrawDisplayArea();
     DrawSeekThumb(0);
@@ -449,6 +482,8 @@ void CMainWnd::OnCommand(WPARAM wp, LPARAM)
     switch (id) {
         case ID_HELP_PAGE: OpenPage(kHelpPage); break;
         case ID_BUG_BOARD: OpenPage(kBugBoardPage); break;
+        case ID_SOURCE_WHAT_YOU_HEAR: ChooseRecordSource(kRecordWhatYouHear); break;
+        case ID_SOURCE_MICROPHONE: ChooseRecordSource(kRecordMicrophone); break;
         default: HandleAppCommand(hwnd(), static_cast<UINT>(id)); break;
     }
 }
@@ -500,7 +535,12 @@ void CMainWnd::ShowContextMenu(POINT screen)
     UniqueMenu menu(::LoadMenuW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_CONTEXT_MENU)));
     if (!menu) return;
     HMENU help = ::GetSubMenu(menu.get(), 1);
-    if (help) ::TrackPopupMenu(help, 0, screen.x + 9, screen.y + 5, 0, hwnd(), nullptr);
+    if (!help) return;
+    ::CheckMenuRadioItem(help, ID_SOURCE_WHAT_YOU_HEAR, ID_SOURCE_MICROPHONE,
+                         settings_.recordSource == kRecordMicrophone ? ID_SOURCE_MICROPHONE
+                                                                     : ID_SOURCE_WHAT_YOU_HEAR,
+                         MF_BYCOMMAND);
+    ::TrackPopupMenu(help, 0, screen.x + 9, screen.y + 5, 0, hwnd(), nullptr);
 }
 
 void CMainWnd::OpenVolumeControl()
@@ -565,6 +605,20 @@ void CMainWnd::OnRecorderNotify(WPARAM what, LPARAM value)
             break;
         }
         case NOTIFY_PLAY_POSITION: ShowPlayPosition(static_cast<int>(value)); break;
+        case NOTIFY_SOURCE:
+            if (!recorder_ || !recording()) break;
+            sourceText_ = static_cast<CaptureKind>(value) == CaptureKind::Loopback
+                              ? kSourceLoopbackText
+                              : kSourceFallbackText;
+            ShowRecordingStatus();
+            break;
+        case NOTIFY_SILENT_START:
+            if (recorder_ && recording()) {
+                const std::wstring text =
+                    std::wstring(kSilentStartText) + L" (" + sourceText_ + L")";
+                SetStatusText(&text, 0);
+            }
+            break;
         case NOTIFY_MESSAGE: {
             // The worker's box, shown here so that it belongs to the window; what the worker
             // asked to follow comes once the user has read it.
@@ -647,6 +701,7 @@ void CMainWnd::OnTimer(UINT_PTR id)
             if (PlayerState() == kPlayStateStopped) StopAndReset(true);
             UpdateSeekBar();
             break;
+        case kMeterTimer: AdvanceMeters(); break;
         default: break;
     }
 }

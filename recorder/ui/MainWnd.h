@@ -18,6 +18,7 @@
 #include "common/win/Handles.h"
 #include "recorder/app/Settings.h"
 #include "recorder/mixer/VolumeBar.h"
+#include "recorder/recording/InputLevel.h"
 #include "recorder/recording/Recorder.h"
 #include "recorder/ui/MainWindowOps.h"
 #include "recorder/ui/MouseRules.h"
@@ -61,6 +62,7 @@ public:
     int CurrentQuality() const override { return quality_; }
     HWND NotifyWindow() const override { return hwnd(); }
     int Ask(const std::wstring& text, UINT type) override;
+    bool WantsLoopback() const override;
 
     // MainWindowOps: what the options sheet asks.
     HWND MainWindow() const override { return hwnd(); }
@@ -107,6 +109,8 @@ private:
     void ShowContextMenu(POINT screen);
     void ShowChoicePopup(int slot);
     void ApplyPopupChoice(int id);
+    void ChooseRecordSource(int source);
+    void ShowRecordingStatus();
     std::unique_ptr<CRecorder> CreateRecorder(int recordType);
     void DropRecorder();
 
@@ -128,6 +132,8 @@ private:
     void ComposeStateLabel();
     void ComposeTimeDigits();
     void ComposeFreeSpace();
+    void ComposeMeter();
+    void AdvanceMeters();
     void ComposeAutoStopTime();
     void ComposeColons();
     void ComposeStatusLine();
@@ -163,6 +169,8 @@ private:
     static constexpr UINT_PTR kBlinkTimer =
         11;  // darkens the colons half a second after each second
     static constexpr UINT_PTR kPlayTimer = 15;  // polls the playback
+    static constexpr UINT_PTR kMeterTimer = 16;  // moves the input level on while recording
+    static constexpr UINT kMeterTickMs = 50;
     static constexpr UINT kStatusTickMs = 40;
     static constexpr UINT kFinishStartMessage = WM_APP + 1;
 
@@ -182,6 +190,8 @@ private:
     int quality_ = kDefaultQualitySetting;
     int recordType_ = kDefaultRecordTypeSetting;
     bool recordingLinePresent_ = false;
+    std::wstring sourceText_;  // what the running recording takes, for its status line
+    MeterChannel meters_[2];
 
     StatusLine status_;
     skin::ButtonSlot slots_[skin::kSlotCount];

@@ -4,6 +4,7 @@
 
 #include "common/Text.h"
 #include "recorder/recording/Presets.h"
+#include "recorder/ui/InputMeter.h"
 
 namespace velto {
 
@@ -70,6 +71,7 @@ void CMainWnd::ComposeDisplayArea()
     ComposeStateLabel();
     ComposeTimeDigits();
     ComposeFreeSpace();
+    ComposeMeter();
     ComposeAutoStopTime();
     ComposeColons();
     ComposeStatusLine();
@@ -140,6 +142,25 @@ void CMainWnd::ComposeTimeDigits()
 void CMainWnd::RedrawTimeDigits()
 {
     RedrawArea(skin::kTimeDigitsArea, &CMainWnd::ComposeTimeDigits);
+}
+
+// Nothing at all while no recording runs, so the idle face is as it always was.
+void CMainWnd::ComposeMeter()
+{
+    if (recording()) DrawInputMeter(back_.dc(), meters_);
+}
+
+void CMainWnd::AdvanceMeters()
+{
+    // A recording that ended by itself leaves the glass as the skin has it.
+    if (!recording()) {
+        ::KillTimer(hwnd(), kMeterTimer);
+        meters_[0] = meters_[1] = MeterChannel{};
+        RedrawArea(skin::kMeterArea, &CMainWnd::ComposeMeter);
+        return;
+    }
+    const int peaks[2] = {TakeInputPeak(0), TakeInputPeak(1)};
+    if (AdvanceInputMeter(meters_, peaks)) RedrawArea(skin::kMeterArea, &CMainWnd::ComposeMeter);
 }
 
 void CMainWnd::ComposeFreeSpace()

@@ -111,6 +111,14 @@ inline constexpr RedrawArea kAutoStopCopy{135, 43, 53, 5};
 inline constexpr RedrawArea kTypeArea{144, 126, 22, 13};
 inline constexpr RedrawArea kQualityArea{189, 127, 102, 13};
 inline constexpr RedrawArea kFreeSpaceArea{200, 32, 47, 14};
+// The input level while recording: two rows of LCD segments (left above right) on the glass
+// under the free space, drawn in the display's own ink.
+inline constexpr RedrawArea kMeterArea{200, 47, 78, 5};
+inline constexpr int kMeterRowY[2] = {47, 50};
+inline constexpr int kMeterRowH = 2;
+inline constexpr int kMeterSegmentW = 2, kMeterSegmentPitch = 3;
+inline constexpr int kMeterSegments = 26;
+inline constexpr int kMeterHotSegments = 4;  // the top ones, within about 9 dB of full scale
 
 // ---- hit rectangles of the mouse handling -------------------------------------------------
 inline constexpr RECT kTitleStrip{0, 0, 303, 22};
@@ -138,6 +146,9 @@ inline constexpr COLORREF kDarkText = RGB(66, 66, 130);
 inline constexpr COLORREF kLightText = RGB(238, 237, 255);
 inline constexpr COLORREF kRedText = RGB(255, 87, 87);
 inline constexpr COLORREF kLabelText = RGB(0, 0, 0);
+inline constexpr COLORREF kMeterUnlit = RGB(202, 213, 223);  // the glass's ghost segments
+inline constexpr COLORREF kMeterLit = RGB(50, 54, 106);      // the glass's ink
+inline constexpr COLORREF kMeterHot = RGB(214, 52, 52);
 inline constexpr COLORREF kPathBoxBackground = RGB(226, 226, 226);
 inline constexpr COLORREF kSpriteKey = RGB(0, 0, 0);
 

@@ -18,7 +18,7 @@ std::wstring UpperAscii(std::wstring s)
 std::wstring FormatStatusText(int complete, int type, int quality, const std::wstring& file,
                               bool fileExists, uint64_t fileBytes)
 {
-    int bitRate = PresetBitRate(type, quality);
+    int bitRate = RecordedBitRate(type, quality);
     if (type == kRecordWma) bitRate /= 1000;  // its table is in bit/s
     const int sampleRate = PresetSampleRate(type, quality);
     const wchar_t* channels = PresetChannels(type, quality) == 1 ? L"Mono" : L"Stereo";

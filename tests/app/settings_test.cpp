@@ -26,6 +26,7 @@ TEST_F(SettingsTest, AbsentValuesGiveTheDefaults)
     EXPECT_EQ(L"Noname", s.baseName);
     EXPECT_EQ(1, s.recordType);
     EXPECT_EQ(6, s.quality);
+    EXPECT_EQ(kRecordWhatYouHear, s.recordSource);
     EXPECT_EQ(300, g_autoStop.seconds.load());
     EXPECT_EQ(1, g_autoStop.enabled.load());
     WINDOWPLACEMENT placement{};
@@ -52,6 +53,23 @@ TEST_F(SettingsTest, StoredValuesAreReadAndCorruptOnesRepaired)
         EXPECT_EQ(c.type, s.recordType);
         EXPECT_EQ(c.quality, s.quality);
     }
+}
+
+TEST_F(SettingsTest, RecordSourceIsTheMicrophoneOnlyWhenStoredAsOne)
+{
+    const struct {
+        int stored, source;
+    } cases[] = {{0, kRecordWhatYouHear},
+                 {1, kRecordMicrophone},
+                 {2, kRecordWhatYouHear},
+                 {-1, kRecordWhatYouHear}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        PutInt(L"RecordSource", c.stored);
+        EXPECT_EQ(c.source, LoadSettings().recordSource);
+    }
+    PutString(L"RecordSource", L"1");
+    EXPECT_EQ(kRecordWhatYouHear, LoadSettings().recordSource);
 }
 
 TEST_F(SettingsTest, AutoStopTimeOfZeroOrLessBecomes300)
@@ -85,6 +103,7 @@ TEST_F(SettingsTest, SavedValuesComeBackAsWritten)
     s.baseName = L"회의";
     s.recordType = 2;
     s.quality = 5;
+    s.recordSource = kRecordMicrophone;
     g_autoStop.seconds = 3600;
     g_autoStop.enabled = 0;
     SaveSettings(s);
@@ -95,7 +114,8 @@ TEST_F(SettingsTest, SavedValuesComeBackAsWritten)
     EXPECT_EQ(5, GetInt(L"SelQuality"));
     EXPECT_EQ(3600, GetInt(L"RecStopTime"));
     EXPECT_EQ(0, GetInt(L"AutoStop"));
-    // Destruction writes the six values, never the placement or "install".
+    EXPECT_EQ(kRecordMicrophone, GetInt(L"RecordSource"));
+    // Destruction writes the seven values, never the placement or "install".
     EXPECT_FALSE(GetRaw(L"VeltoRecorder"));
     EXPECT_FALSE(GetRaw(L"install"));
 

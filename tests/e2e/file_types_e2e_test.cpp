@@ -53,6 +53,9 @@ protected:
     {
         DeleteRecorderSettings();
         SetRecorderString(L"SavePath", folder_.path());
+        // The recording device's paths (wave-in, DirectSound): what the speakers play through
+        // the loopback stream has its own test (tests/loopback).
+        SetRecorderDword(L"RecordSource", 1);
         SetRecorderDword(L"AutoStop", autoStopSeconds > 0 ? 1 : 0);
         if (autoStopSeconds > 0) SetRecorderDword(L"RecStopTime", autoStopSeconds);
         ASSERT_TRUE(p_.Start());
@@ -76,7 +79,9 @@ protected:
         mouse::MoveTo(p_.ToScreen(kRestingPoint));
         const std::wstring recording =
             UpperAscii(FileExtension(type)) + L" DirectRecording " + format + L", " + file_;
-        ASSERT_TRUE(WaitUntil([&] { return StatusText(p_.window()) == recording; }, kPatience))
+        // The source follows the file: " - " and what is recorded.
+        ASSERT_TRUE(WaitUntil(
+            [&] { return StartsWith(StatusText(p_.window()), recording + L" - "); }, kPatience))
             << "status: " << WideToUtf8(StatusText(p_.window()));
     }
 
@@ -160,8 +165,8 @@ struct WmaRow {
 // The lowest rows (below the encoder's floor), a middle and the highest; every sample rate
 // but 32000 Hz. The recorder's own test covers all eight rows.
 const WmaRow kWmaRows[] = {
-    {0, L"6Kbps - 8000Hz, Stereo"},
-    {2, L"20Kbps - 22050Hz, Stereo"},
+    {0, L"24Kbps - 8000Hz, Stereo"},  // what the file really holds
+    {2, L"24Kbps - 22050Hz, Stereo"},
     {5, L"64Kbps - 44100Hz, Stereo"},
     {7, L"128Kbps - 44100Hz, Stereo"},
 };

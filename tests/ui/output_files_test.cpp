@@ -116,6 +116,11 @@ const StatusCase kStatusCases[] = {
      L" (2)KByte 96Kbps - 44100Hz, Stereo"},
     {"ready WMA shows kbit/s", 0, kRecordWma, 7, -1,
      L"WMA DirectRecording 128Kbps - 44100Hz, Stereo, ", L""},
+    // Rows 0 to 2 ask for less than the writer can encode and are recorded at 24 kbit/s.
+    {"ready WMA row 0 shows what is recorded", 0, kRecordWma, 0, -1,
+     L"WMA DirectRecording 24Kbps - 8000Hz, Stereo, ", L""},
+    {"complete WMA row 2 shows what is recorded", 1, kRecordWma, 2, 4096, L"Recording Complete ",
+     L" (4)KByte 24Kbps - 22050Hz, Stereo"},
     {"exactly one KiB", 1, kRecordMp3, 0, 1024, L"Recording Complete ",
      L" (1)KByte 32Kbps - 8000Hz, Stereo"},
     {"missing file", 1, kRecordMp3, 3, -1, nullptr, nullptr},

@@ -87,6 +87,9 @@ protected:
         ::CreateDirectoryW(folder_.c_str(), nullptr);
         DeleteRecorderSettings();
         SetRecorderString(L"SavePath", folder_);
+        // The recording device's paths (wave-in, DirectSound): what the speakers play through
+        // the loopback stream has its own test (tests/loopback).
+        SetRecorderDword(L"RecordSource", 1);
     }
     void TearDown() override
     {

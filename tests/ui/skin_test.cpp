@@ -154,10 +154,13 @@ TEST_F(ProgramResources, ContextMenuOffersAboutHelpAndBugBoardInItsSecondPopup)
     ASSERT_NE(menu, nullptr);
     HMENU help = ::GetSubMenu(menu, 1);
     ASSERT_NE(help, nullptr);
-    ASSERT_EQ(::GetMenuItemCount(help), 3);
+    // Then, after a separator, the choice of what to record.
+    ASSERT_EQ(::GetMenuItemCount(help), 6);
     EXPECT_EQ(::GetMenuItemID(help, 0), static_cast<UINT>(ID_APP_ABOUT));
     EXPECT_EQ(::GetMenuItemID(help, 1), static_cast<UINT>(ID_HELP_PAGE));
     EXPECT_EQ(::GetMenuItemID(help, 2), static_cast<UINT>(ID_BUG_BOARD));
+    EXPECT_EQ(::GetMenuItemID(help, 4), static_cast<UINT>(ID_SOURCE_WHAT_YOU_HEAR));
+    EXPECT_EQ(::GetMenuItemID(help, 5), static_cast<UINT>(ID_SOURCE_MICROPHONE));
     wchar_t text[64] = {};
     ::GetMenuStringW(help, 0, text, 64, MF_BYPOSITION);
     EXPECT_STREQ(text, L"VeltoRecorder 정보(&A)...");
