@@ -82,7 +82,7 @@ std::vector<float> MixMinute(int rate, int channels)
 size_t ConvertMinute(const std::vector<float>& mix, const WAVEFORMATEXTENSIBLE& format,
                      const WAVEFORMATEX& out, bool silence)
 {
-    MixConverter converter;
+    CMixConverter converter;
     if (!converter.Open(format.Format, out)) return 0;
     const uint32_t packet = format.Format.nSamplesPerSec / 100;
     const size_t frames = mix.size() / format.Format.nChannels;
@@ -204,10 +204,10 @@ int main(int argc, char** argv)
 
     const auto pcm = PcmMinute(44100);
     const double lame = LameMinute(pcm, rounds);
-    const Reporter reporter(nullptr);
+    const CReporter reporter(nullptr);
     NullSink sink;
     const double tap = Timed(rounds, [&] {
-        LevelTap t(sink, mp3, reporter);
+        CLevelTap t(sink, mp3, reporter);
         DWORD written = 0;
         for (size_t at = 0; at + 8192 <= pcm.size(); at += 8192)
             t.Write(16384, reinterpret_cast<const BYTE*>(pcm.data() + at), &written);

@@ -43,7 +43,7 @@ int Play(const wchar_t* file)
 {
     HWND window = ::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                     ::GetModuleHandleW(nullptr), nullptr);
-    PlayerLibrary player;
+    CPlayerLibrary player;
     if (!window || !player.Open(window)) return 1;
     if (!player.Play(file, 255, 0) || player.GetCurrentState() != 2) return 1;
     const DWORD start = ::GetTickCount();

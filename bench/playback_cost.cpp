@@ -25,7 +25,7 @@ using IntFn = int(__cdecl*)();
 
 struct Bench {
     HWND window = nullptr;
-    PlayerLibrary player;
+    CPlayerLibrary player;
     IntFn writtenTime = nullptr;
 
     bool Open()

@@ -8,7 +8,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int)
 {
     try {
         velto::HardenDllSearchOrder();
-        velto::UpdaterApp app(velto::ProgramFolder());
+        velto::CUpdaterApp app(velto::ProgramFolder());
         app.InitInstance(commandLine ? commandLine : L"");
     } catch (...) {
     }

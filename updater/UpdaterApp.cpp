@@ -20,15 +20,15 @@ int LeadingNumber(const std::wstring& text)
 
 }  // namespace
 
-UpdaterApp::UpdaterApp(std::wstring folder) : folder_(std::move(folder)) {}
+CUpdaterApp::CUpdaterApp(std::wstring folder) : folder_(std::move(folder)) {}
 
-BOOL UpdaterApp::InitInstance(const std::wstring& commandLine)
+BOOL CUpdaterApp::InitInstance(const std::wstring& commandLine)
 {
     RunPasses(commandLine);
     return FALSE;
 }
 
-int UpdaterApp::RunPasses(const std::wstring& commandLine)
+int CUpdaterApp::RunPasses(const std::wstring& commandLine)
 {
     // A library that keeps asking passes on: with no limit this goes on as long as it asks.
     bool again = true;
@@ -37,7 +37,7 @@ int UpdaterApp::RunPasses(const std::wstring& commandLine)
     return result;
 }
 
-int UpdaterApp::RunOnePass(const std::wstring& commandLine, bool& again)
+int CUpdaterApp::RunOnePass(const std::wstring& commandLine, bool& again)
 {
     again = false;
     if (commandLine.empty()) return 0;

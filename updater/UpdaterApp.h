@@ -16,10 +16,10 @@ using RunExecuteProc = int(__stdcall*)(int code, const char* arguments);
 inline constexpr int kAskForAnotherPass = 3;
 inline constexpr int kExecuteCode = -2222;
 
-class UpdaterApp {
+class CUpdaterApp {
 public:
     // `folder` holds "Renovo.dll" and receives "RenovoCopy.dll" (with trailing backslash).
-    explicit UpdaterApp(std::wstring folder);
+    explicit CUpdaterApp(std::wstring folder);
 
     // Runs the passes for one parameter string; returns the last pass's result.
     int RunPasses(const std::wstring& commandLine);

@@ -47,7 +47,7 @@ std::wstring AsEditLines(const std::wstring& text)
     return out;
 }
 
-class CDebugViewer : public velto::Window {
+class DebugViewer : public velto::Window {
 protected:
     LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override
     {
@@ -176,7 +176,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     wc.lpszClassName = velto::kDebugViewerClass;
     if (!velto::Window::RegisterClass(wc)) return 1;
-    CDebugViewer viewer;
+    DebugViewer viewer;
     if (!viewer.Create(0, velto::kDebugViewerClass, velto::kDebugViewerTitle, WS_OVERLAPPEDWINDOW,
                        CW_USEDEFAULT, CW_USEDEFAULT, 720, 420, nullptr, nullptr, instance))
         return 1;

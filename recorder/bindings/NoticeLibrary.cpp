@@ -47,7 +47,7 @@ std::string NoticePicturePath(const std::wstring& path)
     return ansi;
 }
 
-bool NoticeLibrary::Show(HWND owner, const std::wstring& folder)
+bool CNoticeLibrary::Show(HWND owner, const std::wstring& folder)
 {
     module_.reset();
     module_.reset(LoadLibraryFromFolder(folder, L"Bivnote.dll"));

@@ -19,7 +19,7 @@ inline constexpr UINT WM_NOTICE_DONE = WM_USER + 10;
 // finds the picture beside itself).
 std::string NoticePicturePath(const std::wstring& path);
 
-class NoticeLibrary {
+class CNoticeLibrary {
 public:
     // Frees a library still loaded, loads "Bivnote.dll" from `folder` and calls its entry.
     // False when the library is missing (the caller tells the user).

@@ -21,12 +21,12 @@ using ReleaseFn = int(__cdecl*)();
 
 }  // namespace
 
-PlayerLibrary::~PlayerLibrary()
+CPlayerLibrary::~CPlayerLibrary()
 {
-    PlayerLibrary::Unload();
+    CPlayerLibrary::Unload();
 }
 
-std::string PlayerLibrary::LibraryPath(const std::wstring& path)
+std::string CPlayerLibrary::LibraryPath(const std::wstring& path)
 {
     std::string ansi = AnsiPath(path);
     if (ansi.empty() && !path.empty())
@@ -34,7 +34,7 @@ std::string PlayerLibrary::LibraryPath(const std::wstring& path)
     return ansi;
 }
 
-bool PlayerLibrary::Open(HWND window)
+bool CPlayerLibrary::Open(HWND window)
 {
     const std::wstring folder = ProgramFolder();
     if (folder.empty()) return false;
@@ -45,7 +45,7 @@ bool PlayerLibrary::Open(HWND window)
     return true;
 }
 
-int PlayerLibrary::Unload()
+int CPlayerLibrary::Unload()
 {
     if (!IsLoaded()) return 0;
     if (GetCurrentState() != static_cast<int>(PlayState::Stopped)) Stop();
@@ -59,15 +59,15 @@ int PlayerLibrary::Unload()
     return DynamicLibrary::Unload();
 }
 
-int PlayerLibrary::InitInputPlugins(HWND window, const std::wstring& folder)
+int CPlayerLibrary::InitInputPlugins(HWND window, const std::wstring& folder)
 {
     auto init = Find<InitPluginsFn>("InitInputPlugins");
     if (!init) return -1;
     return init(reinterpret_cast<intptr_t>(window), LibraryPath(folder).c_str());
 }
 
-int PlayerLibrary::InitOutputPlugins(HWND window, const std::wstring& folder,
-                                     const char* outputName)
+int CPlayerLibrary::InitOutputPlugins(HWND window, const std::wstring& folder,
+                                      const char* outputName)
 {
     auto init = Find<InitPluginsFn>("InitOutputPlugins");
     if (!init) return -1;
@@ -78,18 +78,18 @@ int PlayerLibrary::InitOutputPlugins(HWND window, const std::wstring& folder,
     return count;
 }
 
-void PlayerLibrary::SetCurrentOutPlugin(const char* name)
+void CPlayerLibrary::SetCurrentOutPlugin(const char* name)
 {
     if (auto select = Find<SetCurrentOutPluginFn>("SetCurrentOutPlugin")) select(name);
 }
 
-const PluginRecord* PlayerLibrary::CurrentOutPluginProp() const
+const PluginRecord* CPlayerLibrary::CurrentOutPluginProp() const
 {
     auto get = Find<GetRecordFn>("GetCurrentOutPluginProp");
     return get ? get() : nullptr;
 }
 
-bool PlayerLibrary::Play(const std::wstring& path, int volume, int pan)
+bool CPlayerLibrary::Play(const std::wstring& path, int volume, int pan)
 {
     auto play = Find<PlayFn>("Play");
     if (!play) return false;
@@ -97,7 +97,7 @@ bool PlayerLibrary::Play(const std::wstring& path, int volume, int pan)
     return true;
 }
 
-bool PlayerLibrary::Stop()
+bool CPlayerLibrary::Stop()
 {
     auto stop = Find<StopFn>("Stop");
     if (!stop) return false;
@@ -105,24 +105,24 @@ bool PlayerLibrary::Stop()
     return true;
 }
 
-int PlayerLibrary::GetOutputTime() const
+int CPlayerLibrary::GetOutputTime() const
 {
     auto get = Find<IntFn>("GetOutputTime");
     return get ? get() : -1;
 }
 
-int PlayerLibrary::GetCurrentTotalTime() const
+int CPlayerLibrary::GetCurrentTotalTime() const
 {
     auto get = Find<IntFn>("GetCurrentTotalTime");
     return get ? get() : -1;
 }
 
-void PlayerLibrary::SeekToPosition(int ms)
+void CPlayerLibrary::SeekToPosition(int ms)
 {
     if (auto seek = Find<SeekFn>("SeekToPosition")) seek(ms);
 }
 
-int PlayerLibrary::GetCurrentState() const
+int CPlayerLibrary::GetCurrentState() const
 {
     auto get = Find<IntFn>("GetCurrentState");
     return get ? get() : -1;

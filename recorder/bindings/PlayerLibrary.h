@@ -17,14 +17,14 @@
 
 namespace velto {
 
-class PlayerLibrary : public DynamicLibrary {
+class CPlayerLibrary : public DynamicLibrary {
 public:
     static constexpr const wchar_t* kLibraryName = L"Ravelplay.dll";
     static constexpr const wchar_t* kPluginFolder = L"Plugins";  // beside the program
     static constexpr const char* kOutputPlugin = "out_wave.dll";
 
-    PlayerLibrary() = default;
-    ~PlayerLibrary() override;
+    CPlayerLibrary() = default;
+    ~CPlayerLibrary() override;
 
     // Window creation: loads Ravelplay.dll from the program's folder and initialises the
     // input and output plug-ins of "<program folder>Plugins" with out_wave.dll as the output.

@@ -3,7 +3,7 @@
 namespace velto {
 namespace {
 
-class WinmmMixer final : public MixerApi {
+class CWinmmMixer final : public MixerApi {
 public:
     UINT GetNumDevs() override { return ::mixerGetNumDevs(); }
     MMRESULT Open(UINT device, HMIXER* mixer) override
@@ -40,7 +40,7 @@ private:
 
 MixerApi& SystemMixer()
 {
-    static WinmmMixer mixer;
+    static CWinmmMixer mixer;
     return mixer;
 }
 

@@ -4,20 +4,20 @@
 
 namespace velto {
 
-HRESULT DirectSoundCaptureRing::GetReadPosition(DWORD* readPosition)
+HRESULT CDirectSoundCaptureRing::GetReadPosition(DWORD* readPosition)
 {
     DWORD capturePosition = 0;
     return buffer_->GetCurrentPosition(&capturePosition, readPosition);
 }
 
-HRESULT DirectSoundCaptureRing::Lock(DWORD offset, DWORD bytes, void** first, DWORD* firstBytes,
-                                     void** second, DWORD* secondBytes)
+HRESULT CDirectSoundCaptureRing::Lock(DWORD offset, DWORD bytes, void** first, DWORD* firstBytes,
+                                      void** second, DWORD* secondBytes)
 {
     return buffer_->Lock(offset, bytes, first, firstBytes, second, secondBytes, 0);
 }
 
-HRESULT DirectSoundCaptureRing::Unlock(void* first, DWORD firstBytes, void* second,
-                                       DWORD secondBytes)
+HRESULT CDirectSoundCaptureRing::Unlock(void* first, DWORD firstBytes, void* second,
+                                        DWORD secondBytes)
 {
     return buffer_->Unlock(first, firstBytes, second, secondBytes);
 }
@@ -51,8 +51,7 @@ HRESULT CopyCut(const void* region, DWORD length, PcmSink& sink, CaptureCursor& 
 }
 
 // One locked region of a looping buffer: the cursor moves past all of it, cut or not.
-HRESULT CopyRegion(const void* region, DWORD length, PcmSink& sink, CaptureCursor& cursor,
-                   Cut& cut)
+HRESULT CopyRegion(const void* region, DWORD length, PcmSink& sink, CaptureCursor& cursor, Cut& cut)
 {
     const HRESULT hr = CopyCut(region, length, sink, cursor, cut);
     cursor.nextOffset = (cursor.nextOffset + length) % cursor.bufferSize;

@@ -30,9 +30,9 @@ public:
 };
 
 // The real thing: a DirectSound capture buffer (not owned).
-class DirectSoundCaptureRing : public CaptureRing {
+class CDirectSoundCaptureRing : public CaptureRing {
 public:
-    explicit DirectSoundCaptureRing(IDirectSoundCaptureBuffer* buffer) : buffer_(buffer) {}
+    explicit CDirectSoundCaptureRing(IDirectSoundCaptureBuffer* buffer) : buffer_(buffer) {}
     HRESULT GetReadPosition(DWORD* readPosition) override;
     HRESULT Lock(DWORD offset, DWORD bytes, void** first, DWORD* firstBytes, void** second,
                  DWORD* secondBytes) override;
@@ -99,6 +99,7 @@ inline constexpr const wchar_t* kFileCreateError = L"파일을 만들 수 없습
 inline constexpr const wchar_t* kFileWriteError = L"파일을 저장할 수 없습니다.";
 inline constexpr const wchar_t* kCaptureStalledError =
     L"녹음 장치에서 소리가 들어오지 않아 녹음을 중지하였습니다.";
-inline constexpr const wchar_t* kFileFullError = L"파일 크기가 2GB에 이르러 녹음을 중지 하였습니다..";
+inline constexpr const wchar_t* kFileFullError =
+    L"파일 크기가 2GB에 이르러 녹음을 중지 하였습니다..";
 
 }  // namespace velto

@@ -17,18 +17,18 @@ void Advance(RecorderState from, RecorderState to)
 
 }  // namespace
 
-void Reporter::Post(WPARAM what, LPARAM value) const
+void CReporter::Post(WPARAM what, LPARAM value) const
 {
     ::PostMessageW(window_, WM_RECORDER_NOTIFY, what, value);
 }
 
-void Reporter::PostError(const wchar_t* staticText) const
+void CReporter::PostError(const wchar_t* staticText) const
 {
     Post(NOTIFY_ERROR, reinterpret_cast<LPARAM>(staticText));
 }
 
-void Reporter::Tell(std::wstring text, const wchar_t* caption, UINT type, WPARAM then,
-                    LPARAM thenValue) const
+void CReporter::Tell(std::wstring text, const wchar_t* caption, UINT type, WPARAM then,
+                     LPARAM thenValue) const
 {
     auto message = std::make_unique<RecorderMessage>();
     message->text = std::move(text);
@@ -39,18 +39,18 @@ void Reporter::Tell(std::wstring text, const wchar_t* caption, UINT type, WPARAM
     PostRecorderMessage(window_, std::move(message));
 }
 
-CaptureEngine::CaptureEngine(CaptureSetup setup, std::unique_ptr<CaptureSource> source,
-                             std::unique_ptr<EncoderStep> step)
+CCaptureEngine::CCaptureEngine(CaptureSetup setup, std::unique_ptr<CaptureSource> source,
+                               std::unique_ptr<EncoderStep> step)
     : setup_(std::move(setup)), source_(std::move(source)), step_(std::move(step))
 {
 }
 
-CaptureEngine::~CaptureEngine()
+CCaptureEngine::~CCaptureEngine()
 {
     Stop();
 }
 
-bool CaptureEngine::Start()
+bool CCaptureEngine::Start()
 {
     stopEvent_.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
     if (!stopEvent_ || !source_ || !step_) return false;
@@ -59,7 +59,7 @@ bool CaptureEngine::Start()
     // Before the worker runs: a worker that fails at once moves it on for good.
     RecordingState = RecorderState::Starting;
     const uintptr_t handle =
-        _beginthreadex(nullptr, 0, &CaptureEngine::Entry, this, CREATE_SUSPENDED, nullptr);
+        _beginthreadex(nullptr, 0, &CCaptureEngine::Entry, this, CREATE_SUSPENDED, nullptr);
     if (handle == 0) {
         stopRequested_ = true;
         RecordingState = RecorderState::Idle;
@@ -71,7 +71,7 @@ bool CaptureEngine::Start()
     return true;
 }
 
-void CaptureEngine::RequestStop()
+void CCaptureEngine::RequestStop()
 {
     stopRequested_ = true;
     if (stopEvent_) ::SetEvent(stopEvent_.get());
@@ -79,7 +79,7 @@ void CaptureEngine::RequestStop()
     Advance(RecorderState::Recording, RecorderState::Stopping);
 }
 
-void CaptureEngine::Stop()
+void CCaptureEngine::Stop()
 {
     RequestStop();
     if (worker_) {
@@ -94,14 +94,14 @@ void CaptureEngine::Stop()
     RecordingState = RecorderState::Idle;
 }
 
-bool CaptureEngine::WaitForEnd(DWORD timeoutMs)
+bool CCaptureEngine::WaitForEnd(DWORD timeoutMs)
 {
     return !worker_ || ::WaitForSingleObject(worker_.get(), timeoutMs) == WAIT_OBJECT_0;
 }
 
-unsigned __stdcall CaptureEngine::Entry(void* self)
+unsigned __stdcall CCaptureEngine::Entry(void* self)
 {
-    auto* engine = static_cast<CaptureEngine*>(self);
+    auto* engine = static_cast<CCaptureEngine*>(self);
     CaptureEnd end = CaptureEnd::CaptureFailed;
     try {
         end = engine->Run();
@@ -112,7 +112,7 @@ unsigned __stdcall CaptureEngine::Entry(void* self)
     return 0;
 }
 
-void CaptureEngine::EndWorker(CaptureEnd end)
+void CCaptureEngine::EndWorker(CaptureEnd end)
 {
     stopRequested_ = true;
     end_ = end;
@@ -121,9 +121,9 @@ void CaptureEngine::EndWorker(CaptureEnd end)
     RecordingState = failed ? RecorderState::Failed : RecorderState::Idle;
 }
 
-CaptureEnd CaptureEngine::Run()
+CaptureEnd CCaptureEngine::Run()
 {
-    const Reporter reporter(setup_.notifyWindow);
+    const CReporter reporter(setup_.notifyWindow);
     if (FAILED(source_->Open(setup_.wanted))) {
         source_->Close();
         if (const wchar_t* box = source_->OpenFailureBox()) {
@@ -142,8 +142,7 @@ CaptureEnd CaptureEngine::Run()
     if (source_->kind() != CaptureKind::RecordingDevice)
         reporter.Post(NOTIFY_SOURCE, static_cast<LPARAM>(source_->kind()));
     // A capture that does not start leaves the recording showing until the user stops it.
-    if (FAILED(source_->Start()))
-        reporter.Tell(kCaptureFailedError, L"Error", MB_OK);
+    if (FAILED(source_->Start())) reporter.Tell(kCaptureFailedError, L"Error", MB_OK);
 
     const CaptureEnd end = Loop(reporter);
     // Capture stops here, on the thread that holds the device; the output is finished after.
@@ -152,7 +151,7 @@ CaptureEnd CaptureEngine::Run()
     return end;
 }
 
-CaptureEnd CaptureEngine::Loop(const Reporter& reporter)
+CaptureEnd CCaptureEngine::Loop(const CReporter& reporter)
 {
     const WAVEFORMATEX& format = source_->format();
     const uint64_t bytesPerSecond = format.nAvgBytesPerSec;
@@ -163,7 +162,7 @@ CaptureEnd CaptureEngine::Loop(const Reporter& reporter)
     int64_t lastSecond = -1;
 
     // The level meter and the silent-start notice see everything on its way to the step.
-    LevelTap tap(*step_, format, reporter);
+    CLevelTap tap(*step_, format, reporter);
     // Data first: a stop asked while a block is ready still lets that block in, as it would
     // had the stop come a moment later.
     const HANDLE waits[2] = {source_->DataReady(), stopEvent_.get()};
@@ -216,7 +215,7 @@ CaptureEnd CaptureEngine::Loop(const Reporter& reporter)
 }
 
 // A stop: what the source captured before it and has not delivered yet goes in too.
-CaptureEnd CaptureEngine::DeliverRest(const Reporter& reporter, CaptureCursor& cursor)
+CaptureEnd CCaptureEngine::DeliverRest(const CReporter& reporter, CaptureCursor& cursor)
 {
     const HRESULT copied = source_->DeliverRest(*step_, cursor);
     bytesCaptured_ = cursor.bytesWritten;

@@ -24,9 +24,9 @@
 namespace velto {
 
 // How the worker's parts tell the user something: every report is a posted notification.
-class Reporter {
+class CReporter {
 public:
-    explicit Reporter(HWND window) : window_(window) {}
+    explicit CReporter(HWND window) : window_(window) {}
     void Post(WPARAM what, LPARAM value = 0) const;
     void PostError(const wchar_t* staticText) const;
     // A box with `text` and `caption`, then `then` (RecorderMessage::kNoFollowUp for nothing).
@@ -81,13 +81,13 @@ public:
     // Creates the output for `format` (on the worker thread). false when nothing can be
     // recorded; the step has told `reporter` what the main window must hear.
     virtual bool Begin(const std::wstring& outputPath, const WAVEFORMATEX& format,
-                       const Reporter& reporter) = 0;
+                       const CReporter& reporter) = 0;
     // The most sample bytes the output can hold.
     virtual uint64_t MaxDataBytes(const WAVEFORMATEX& /*format*/) const { return kNoByteLimit; }
     // What NOTIFY_ERROR carries when Write failed; null when the step has reported it itself.
     virtual const wchar_t* WriteFailureText() const { return kFileWriteError; }
     // On the worker after the last Write, when Begin succeeded. `failed`: Write failed.
-    virtual void EndOfCapture(bool /*failed*/, const Reporter& /*reporter*/) {}
+    virtual void EndOfCapture(bool /*failed*/, const CReporter& /*reporter*/) {}
     // On the caller's thread once the worker has ended (Stop, or the recorder's end).
     virtual void Finish() {}
 };
@@ -115,14 +115,14 @@ struct CaptureSetup {
     static constexpr DWORD kDefaultStallMs = 4000;
 };
 
-class CaptureEngine {
+class CCaptureEngine {
 public:
-    CaptureEngine(CaptureSetup setup, std::unique_ptr<CaptureSource> source,
-                  std::unique_ptr<EncoderStep> step);
+    CCaptureEngine(CaptureSetup setup, std::unique_ptr<CaptureSource> source,
+                   std::unique_ptr<EncoderStep> step);
     // Stops a worker that still runs and finishes the step.
-    ~CaptureEngine();
-    CaptureEngine(const CaptureEngine&) = delete;
-    CaptureEngine& operator=(const CaptureEngine&) = delete;
+    ~CCaptureEngine();
+    CCaptureEngine(const CCaptureEngine&) = delete;
+    CCaptureEngine& operator=(const CCaptureEngine&) = delete;
 
     // Starts the worker; false when no thread could be made (nothing runs then).
     bool Start();
@@ -142,8 +142,8 @@ public:
 private:
     static unsigned __stdcall Entry(void* self);
     CaptureEnd Run();
-    CaptureEnd Loop(const Reporter& reporter);
-    CaptureEnd DeliverRest(const Reporter& reporter, CaptureCursor& cursor);
+    CaptureEnd Loop(const CReporter& reporter);
+    CaptureEnd DeliverRest(const CReporter& reporter, CaptureCursor& cursor);
 
     // How often the worker looks for a stalled capture when no data comes.
     static constexpr DWORD kStallCheckMs = 500;

@@ -4,12 +4,12 @@
 
 namespace velto {
 
-DirectSoundSource::~DirectSoundSource()
+CDirectSoundSource::~CDirectSoundSource()
 {
     Close();
 }
 
-HRESULT DirectSoundSource::Open(const WAVEFORMATEX& wanted)
+HRESULT CDirectSoundSource::Open(const WAVEFORMATEX& wanted)
 {
     format_ = wanted;
     dataReady_.reset(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
@@ -23,7 +23,7 @@ HRESULT DirectSoundSource::Open(const WAVEFORMATEX& wanted)
     return hr;
 }
 
-HRESULT DirectSoundSource::CreateBuffer()
+HRESULT CDirectSoundSource::CreateBuffer()
 {
     const DWORD blockAlign = format_.nBlockAlign ? format_.nBlockAlign : 1;
     const DWORD blockSize = kBlockBytes - kBlockBytes % blockAlign;
@@ -38,7 +38,7 @@ HRESULT DirectSoundSource::CreateBuffer()
     return hr;
 }
 
-HRESULT DirectSoundSource::SetNotifications()
+HRESULT CDirectSoundSource::SetNotifications()
 {
     HRESULT hr =
         buffer_->QueryInterface(IID_IDirectSoundNotify, reinterpret_cast<void**>(notify_.put()));
@@ -64,12 +64,12 @@ HRESULT DirectSoundSource::SetNotifications()
     return S_OK;
 }
 
-HRESULT DirectSoundSource::Start()
+HRESULT CDirectSoundSource::Start()
 {
     return buffer_ ? buffer_->Start(DSCBSTART_LOOPING) : E_FAIL;
 }
 
-void DirectSoundSource::Position(CaptureCursor& cursor)
+void CDirectSoundSource::Position(CaptureCursor& cursor)
 {
     if (positioned_) return;
     cursor.bufferSize = bufferSize_;
@@ -78,7 +78,7 @@ void DirectSoundSource::Position(CaptureCursor& cursor)
     positioned_ = true;
 }
 
-HRESULT DirectSoundSource::Deliver(PcmSink& sink, CaptureCursor& cursor)
+HRESULT CDirectSoundSource::Deliver(PcmSink& sink, CaptureCursor& cursor)
 {
     // The buffer went away underneath earlier: nothing more comes.
     if (!buffer_) return kStoppedByItself;
@@ -87,29 +87,29 @@ HRESULT DirectSoundSource::Deliver(PcmSink& sink, CaptureCursor& cursor)
     if (SUCCEEDED(buffer_->GetStatus(&status)) && !(status & DSCBSTATUS_CAPTURING)) {
         // The buffer stopped without being asked to (the device was removed): keep what it
         // caught, then end the recording, which finishes the file and tells the user.
-        DirectSoundCaptureRing ring(buffer_.get());
+        CDirectSoundCaptureRing ring(buffer_.get());
         const HRESULT hr = CopyRest(ring, sink, cursor, format_.nBlockAlign);
         notify_.reset();
         buffer_.reset();
         return hr == kCopyContinue ? kStoppedByItself : hr;
     }
-    DirectSoundCaptureRing ring(buffer_.get());
+    CDirectSoundCaptureRing ring(buffer_.get());
     return CopyCaptured(ring, sink, cursor);
 }
 
-HRESULT DirectSoundSource::DeliverRest(PcmSink& sink, CaptureCursor& cursor)
+HRESULT CDirectSoundSource::DeliverRest(PcmSink& sink, CaptureCursor& cursor)
 {
     if (!buffer_) return S_OK;
     Position(cursor);
     // Copied while the buffer still runs: some implementations move the read position back to
     // the start once a buffer is stopped. What arrives in the moment after is not wanted.
-    DirectSoundCaptureRing ring(buffer_.get());
+    CDirectSoundCaptureRing ring(buffer_.get());
     const HRESULT hr = CopyRest(ring, sink, cursor, format_.nBlockAlign);
     buffer_->Stop();
     return hr;
 }
 
-void DirectSoundSource::Close()
+void CDirectSoundSource::Close()
 {
     if (buffer_) buffer_->Stop();
     // The capture objects go before the event they signal.

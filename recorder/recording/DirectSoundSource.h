@@ -11,12 +11,12 @@
 
 namespace velto {
 
-class DirectSoundSource : public CaptureSource {
+class CDirectSoundSource : public CaptureSource {
 public:
     static constexpr DWORD kBlockBytes = 10584;
     static constexpr DWORD kBlocks = 10;
 
-    ~DirectSoundSource() override;
+    ~CDirectSoundSource() override;
 
     HRESULT Open(const WAVEFORMATEX& wanted) override;
     const WAVEFORMATEX& format() const override { return format_; }

@@ -34,7 +34,7 @@ int TakeInputPeak(int channel)
     return g_inputPeak[channel & 1].exchange(0, std::memory_order_relaxed);
 }
 
-LevelTap::LevelTap(PcmSink& next, const WAVEFORMATEX& format, const Reporter& reporter)
+CLevelTap::CLevelTap(PcmSink& next, const WAVEFORMATEX& format, const CReporter& reporter)
     : next_(next),
       reporter_(reporter),
       channels_(format.nChannels == 2 ? 2 : 1),
@@ -45,7 +45,7 @@ LevelTap::LevelTap(PcmSink& next, const WAVEFORMATEX& format, const Reporter& re
     g_inputPeak[1] = 0;
 }
 
-void LevelTap::Measure(const BYTE* bytes, DWORD length)
+void CLevelTap::Measure(const BYTE* bytes, DWORD length)
 {
     if (!sixteenBit_ || !bytes) return;
     int peaks[2] = {0, 0};
@@ -63,7 +63,7 @@ void LevelTap::Measure(const BYTE* bytes, DWORD length)
     Raise(g_inputPeak[1], peaks[1]);
 }
 
-HRESULT LevelTap::Write(DWORD length, const BYTE* bytes, DWORD* written)
+HRESULT CLevelTap::Write(DWORD length, const BYTE* bytes, DWORD* written)
 {
     Measure(bytes, length);
     const HRESULT hr = next_.Write(length, bytes, written);

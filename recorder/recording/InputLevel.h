@@ -26,16 +26,16 @@ inline constexpr int kSilentStartSeconds = 10;
 
 // Passes every block on to the step unchanged, noting its peaks and whether any sample of
 // the first kSilentStartSeconds was not zero.
-class LevelTap : public PcmSink {
+class CLevelTap : public PcmSink {
 public:
-    LevelTap(PcmSink& next, const WAVEFORMATEX& format, const Reporter& reporter);
+    CLevelTap(PcmSink& next, const WAVEFORMATEX& format, const CReporter& reporter);
     HRESULT Write(DWORD length, const BYTE* bytes, DWORD* written) override;
 
 private:
     void Measure(const BYTE* bytes, DWORD length);
 
     PcmSink& next_;
-    const Reporter& reporter_;
+    const CReporter& reporter_;
     int channels_;
     bool sixteenBit_;
     uint64_t silentStartBytes_;

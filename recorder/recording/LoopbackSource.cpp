@@ -16,9 +16,9 @@ constexpr REFERENCE_TIME kBufferDuration = 2 * kUnitsPerSecond;
 constexpr wchar_t kDeviceGoneText[] = L"소리가 나가는 장치가 없어져 녹음을 마쳤습니다.";
 constexpr wchar_t kStartFailedText[] = L"스피커 소리를 녹음할 수 없습니다.";
 
-class SystemLoopbackDevices : public LoopbackDevices {
+class CSystemLoopbackDevices : public LoopbackDevices {
 public:
-    ~SystemLoopbackDevices() override { Shutdown(); }
+    ~CSystemLoopbackDevices() override { Shutdown(); }
 
     void Shutdown() override
     {
@@ -88,21 +88,21 @@ private:
 
 std::unique_ptr<LoopbackDevices> MakeSystemLoopbackDevices()
 {
-    return std::make_unique<SystemLoopbackDevices>();
+    return std::make_unique<CSystemLoopbackDevices>();
 }
 
-LoopbackSource::LoopbackSource(std::unique_ptr<LoopbackDevices> devices,
-                               std::unique_ptr<CaptureSource> fallback)
+CLoopbackSource::CLoopbackSource(std::unique_ptr<LoopbackDevices> devices,
+                                 std::unique_ptr<CaptureSource> fallback)
     : devices_(std::move(devices)), fallback_(std::move(fallback))
 {
 }
 
-LoopbackSource::~LoopbackSource()
+CLoopbackSource::~CLoopbackSource()
 {
     Close();
 }
 
-HRESULT LoopbackSource::Open(const WAVEFORMATEX& wanted)
+HRESULT CLoopbackSource::Open(const WAVEFORMATEX& wanted)
 {
     out_ = wanted;
     HRESULT hr = devices_ ? devices_->Prepare() : E_POINTER;
@@ -121,7 +121,7 @@ HRESULT LoopbackSource::Open(const WAVEFORMATEX& wanted)
     return fallback_->Open(wanted);
 }
 
-HRESULT LoopbackSource::OpenLoopback()
+HRESULT CLoopbackSource::OpenLoopback()
 {
     HRESULT hr = devices_->ActivateDefault(client_.put(), &endpointId_);
     if (FAILED(hr)) return hr;
@@ -149,7 +149,7 @@ HRESULT LoopbackSource::OpenLoopback()
     return S_OK;
 }
 
-void LoopbackSource::CloseLoopback()
+void CLoopbackSource::CloseLoopback()
 {
     if (client_ && started_) client_->Stop();
     capture_.reset();
@@ -157,28 +157,28 @@ void LoopbackSource::CloseLoopback()
     converter_.Close();
 }
 
-const wchar_t* LoopbackSource::OpenFailureBox() const
+const wchar_t* CLoopbackSource::OpenFailureBox() const
 {
     return usingFallback_ ? fallback_->OpenFailureBox() : nullptr;
 }
 
-const WAVEFORMATEX& LoopbackSource::format() const
+const WAVEFORMATEX& CLoopbackSource::format() const
 {
     return usingFallback_ ? fallback_->format() : out_;
 }
 
-CaptureKind LoopbackSource::kind() const
+CaptureKind CLoopbackSource::kind() const
 {
     return usingFallback_ ? CaptureKind::RecordingDeviceInstead : CaptureKind::Loopback;
 }
 
-const wchar_t* LoopbackSource::CaptureFailureText() const
+const wchar_t* CLoopbackSource::CaptureFailureText() const
 {
     if (usingFallback_) return fallback_->CaptureFailureText();
     return lost_ ? failureText_ : nullptr;
 }
 
-HRESULT LoopbackSource::Start()
+HRESULT CLoopbackSource::Start()
 {
     if (usingFallback_) return fallback_->Start();
     if (!client_) return E_UNEXPECTED;
@@ -202,26 +202,26 @@ HRESULT LoopbackSource::Start()
     return S_OK;
 }
 
-HANDLE LoopbackSource::DataReady() const
+HANDLE CLoopbackSource::DataReady() const
 {
     return usingFallback_ ? fallback_->DataReady() : tick_.get();
 }
 
-int64_t LoopbackSource::TimelineEnd() const
+int64_t CLoopbackSource::TimelineEnd() const
 {
     const uint64_t rate = mixRate_ ? mixRate_ : 1;
     return origin_ + static_cast<int64_t>(framesPlaced_ / rate * kUnitsPerSecond +
                                           framesPlaced_ % rate * kUnitsPerSecond / rate);
 }
 
-bool LoopbackSource::Place(const BYTE* data, uint32_t frames)
+bool CLoopbackSource::Place(const BYTE* data, uint32_t frames)
 {
     if (!converter_.Convert(data, frames, pcm_)) return false;
     framesPlaced_ += frames;
     return true;
 }
 
-bool LoopbackSource::FillSilenceTo(int64_t time)
+bool CLoopbackSource::FillSilenceTo(int64_t time)
 {
     const int64_t end = TimelineEnd();
     if (time <= end) return true;
@@ -231,7 +231,7 @@ bool LoopbackSource::FillSilenceTo(int64_t time)
     return Place(nullptr, static_cast<uint32_t>(std::min<uint64_t>(frames, 0x7FFFFFFF)));
 }
 
-HRESULT LoopbackSource::TakePacket(bool* more)
+HRESULT CLoopbackSource::TakePacket(bool* more)
 {
     *more = false;
     UINT32 next = 0;
@@ -263,7 +263,7 @@ HRESULT LoopbackSource::TakePacket(bool* more)
     return hr;
 }
 
-HRESULT LoopbackSource::Drain()
+HRESULT CLoopbackSource::Drain()
 {
     // A bound on one wake-up, so a device that never runs dry cannot keep the worker from
     // its stop event.
@@ -276,7 +276,7 @@ HRESULT LoopbackSource::Drain()
     return S_OK;
 }
 
-HRESULT LoopbackSource::Reopen()
+HRESULT CLoopbackSource::Reopen()
 {
     // The timeline goes on: what was placed keeps its time, the new device's frames count
     // from there at its own rate.
@@ -295,7 +295,7 @@ HRESULT LoopbackSource::Reopen()
     return S_OK;
 }
 
-HRESULT LoopbackSource::Deliver(PcmSink& sink, CaptureCursor& cursor)
+HRESULT CLoopbackSource::Deliver(PcmSink& sink, CaptureCursor& cursor)
 {
     if (usingFallback_) return fallback_->Deliver(sink, cursor);
     if (lost_) return AUDCLNT_E_DEVICE_INVALIDATED;
@@ -322,7 +322,7 @@ HRESULT LoopbackSource::Deliver(PcmSink& sink, CaptureCursor& cursor)
     return HandOver(sink, cursor);
 }
 
-HRESULT LoopbackSource::DeliverRest(PcmSink& sink, CaptureCursor& cursor)
+HRESULT CLoopbackSource::DeliverRest(PcmSink& sink, CaptureCursor& cursor)
 {
     if (usingFallback_) return fallback_->DeliverRest(sink, cursor);
     if (lost_) return S_OK;
@@ -332,7 +332,7 @@ HRESULT LoopbackSource::DeliverRest(PcmSink& sink, CaptureCursor& cursor)
     return FAILED(hr) && hr != kCopyWriteFailed ? S_OK : hr;
 }
 
-HRESULT LoopbackSource::HandOver(PcmSink& sink, CaptureCursor& cursor)
+HRESULT CLoopbackSource::HandOver(PcmSink& sink, CaptureCursor& cursor)
 {
     const DWORD frameBytes = out_.nBlockAlign ? out_.nBlockAlign : 1;
     const DWORD most = kMostBytesPerWrite - kMostBytesPerWrite % frameBytes;
@@ -348,7 +348,7 @@ HRESULT LoopbackSource::HandOver(PcmSink& sink, CaptureCursor& cursor)
     return result;
 }
 
-void LoopbackSource::Close()
+void CLoopbackSource::Close()
 {
     if (usingFallback_) fallback_->Close();
     if (tick_) ::CancelWaitableTimer(tick_.get());

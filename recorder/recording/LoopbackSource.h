@@ -49,7 +49,7 @@ public:
 // The system's: MMDevice enumerator and QueryPerformanceCounter.
 std::unique_ptr<LoopbackDevices> MakeSystemLoopbackDevices();
 
-class LoopbackSource : public CaptureSource {
+class CLoopbackSource : public CaptureSource {
 public:
     // How often the worker looks for packets (and fills silence), and how often it checks
     // which device is the default.
@@ -63,9 +63,9 @@ public:
     // The most one delivery hands the step at once (an MP3 block: 8192 samples).
     static constexpr DWORD kMostBytesPerWrite = 16384;
 
-    LoopbackSource(std::unique_ptr<LoopbackDevices> devices,
-                   std::unique_ptr<CaptureSource> fallback);
-    ~LoopbackSource() override;
+    CLoopbackSource(std::unique_ptr<LoopbackDevices> devices,
+                    std::unique_ptr<CaptureSource> fallback);
+    ~CLoopbackSource() override;
 
     HRESULT Open(const WAVEFORMATEX& wanted) override;
     const wchar_t* OpenFailureBox() const override;
@@ -105,7 +105,7 @@ private:
     std::wstring endpointId_;
     ComPtr<IAudioClient> client_;
     ComPtr<IAudioCaptureClient> capture_;
-    MixConverter converter_;
+    CMixConverter converter_;
     UniqueHandle tick_;  // periodic waitable timer: the worker's wake-up
     bool started_ = false;
 

@@ -79,12 +79,12 @@ AVChannelLayout LayoutOf(int channels, uint64_t mask)
 
 }  // namespace
 
-MixConverter::~MixConverter()
+CMixConverter::~CMixConverter()
 {
     Close();
 }
 
-void MixConverter::Close()
+void CMixConverter::Close()
 {
     if (swr_) swr_free(&swr_);
     swr_ = nullptr;
@@ -92,7 +92,7 @@ void MixConverter::Close()
     silence_.clear();
 }
 
-bool MixConverter::Open(const WAVEFORMATEX& mix, const WAVEFORMATEX& out)
+bool CMixConverter::Open(const WAVEFORMATEX& mix, const WAVEFORMATEX& out)
 {
     Close();
     const MixShape shape = ShapeOf(mix);
@@ -123,7 +123,7 @@ bool MixConverter::Open(const WAVEFORMATEX& mix, const WAVEFORMATEX& out)
     return true;
 }
 
-bool MixConverter::Convert(const BYTE* data, uint32_t frames, std::vector<BYTE>& out)
+bool CMixConverter::Convert(const BYTE* data, uint32_t frames, std::vector<BYTE>& out)
 {
     if (!swr_) return false;
     while (frames > 0) {
@@ -148,7 +148,7 @@ bool MixConverter::Convert(const BYTE* data, uint32_t frames, std::vector<BYTE>&
     return true;
 }
 
-bool MixConverter::ConvertChunk(const BYTE* data, uint32_t frames, std::vector<BYTE>& out)
+bool CMixConverter::ConvertChunk(const BYTE* data, uint32_t frames, std::vector<BYTE>& out)
 {
     const int most = swr_get_out_samples(swr_, static_cast<int>(frames));
     if (most < 0) return false;

@@ -13,12 +13,12 @@ struct SwrContext;
 
 namespace velto {
 
-class MixConverter {
+class CMixConverter {
 public:
-    MixConverter() = default;
-    ~MixConverter();
-    MixConverter(const MixConverter&) = delete;
-    MixConverter& operator=(const MixConverter&) = delete;
+    CMixConverter() = default;
+    ~CMixConverter();
+    CMixConverter(const CMixConverter&) = delete;
+    CMixConverter& operator=(const CMixConverter&) = delete;
 
     // `mix` may be WAVEFORMATEX or WAVEFORMATEXTENSIBLE (its cbSize says which); `out` is
     // 16-bit PCM. false when the mix format is one the resampler cannot take.

@@ -30,12 +30,12 @@ CMp3Recorder::~CMp3Recorder()
 
 std::unique_ptr<CaptureSource> CMp3Recorder::CreateSource()
 {
-    return std::make_unique<WaveInSource>();
+    return std::make_unique<CWaveInSource>();
 }
 
 std::unique_ptr<EncoderStep> CMp3Recorder::CreateStep()
 {
-    return std::make_unique<Mp3Step>(lame_, libraryFolder_, PresetBitRate(recordType_, quality_));
+    return std::make_unique<CMp3Step>(lame_, libraryFolder_, PresetBitRate(recordType_, quality_));
 }
 
 WAVEFORMATEX CMp3Recorder::WantedFormat() const
@@ -43,20 +43,20 @@ WAVEFORMATEX CMp3Recorder::WantedFormat() const
     return MakePcmFormat(2, PresetSampleRate(recordType_, quality_));
 }
 
-Mp3Step::Mp3Step(lame::EntryPoints& lame, std::wstring libraryFolder, int bitRateKbps)
+CMp3Step::CMp3Step(lame::EntryPoints& lame, std::wstring libraryFolder, int bitRateKbps)
     : lame_(lame), libraryFolder_(std::move(libraryFolder)), bitRateKbps_(bitRateKbps)
 {
 }
 
-Mp3Step::~Mp3Step()
+CMp3Step::~CMp3Step()
 {
     CloseStream();
     CloseFile();
     ReleaseLibrary();
 }
 
-bool Mp3Step::Begin(const std::wstring& outputPath, const WAVEFORMATEX& format,
-                    const Reporter& reporter)
+bool CMp3Step::Begin(const std::wstring& outputPath, const WAVEFORMATEX& format,
+                     const CReporter& reporter)
 {
     path_ = outputPath;
     // The wide variant, so that folders with Korean names work whatever the ANSI code page.
@@ -82,7 +82,7 @@ bool Mp3Step::Begin(const std::wstring& outputPath, const WAVEFORMATEX& format,
 
 // Nothing records after a failed start, so the window is told to end the recording instead of
 // showing one that does not exist. The empty file stays, as the user chose its name.
-bool Mp3Step::Abandon(std::wstring text, const Reporter& reporter)
+bool CMp3Step::Abandon(std::wstring text, const CReporter& reporter)
 {
     ReleaseLibrary();
     CloseFile();
@@ -90,7 +90,7 @@ bool Mp3Step::Abandon(std::wstring text, const Reporter& reporter)
     return false;
 }
 
-HRESULT Mp3Step::Write(DWORD length, const BYTE* bytes, DWORD* written)
+HRESULT CMp3Step::Write(DWORD length, const BYTE* bytes, DWORD* written)
 {
     *written = 0;
     DWORD encoded = 0;
@@ -112,7 +112,7 @@ HRESULT Mp3Step::Write(DWORD length, const BYTE* bytes, DWORD* written)
     return S_OK;
 }
 
-void Mp3Step::EndOfCapture(bool failed, const Reporter& reporter)
+void CMp3Step::EndOfCapture(bool failed, const CReporter& reporter)
 {
     if (!failed) Flush();
     output_.clear();
@@ -130,7 +130,7 @@ void Mp3Step::EndOfCapture(bool failed, const Reporter& reporter)
                   failed ? NOTIFY_STOP : RecorderMessage::kNoFollowUp);
 }
 
-void Mp3Step::Flush()
+void CMp3Step::Flush()
 {
     DWORD bytes = 0;
     lame::BE_ERR r = lame_.beDeinitStream(stream_, output_.data(), &bytes);
@@ -143,25 +143,25 @@ void Mp3Step::Flush()
     if (!WriteOutput(bytes)) Fail(kWriteFailed);
 }
 
-void Mp3Step::Fail(std::wstring text)
+void CMp3Step::Fail(std::wstring text)
 {
     // The first failure is the one the user is told of; what follows from it is not news.
     if (failure_.empty()) failure_ = std::move(text);
 }
 
-bool Mp3Step::WriteOutput(DWORD bytes)
+bool CMp3Step::WriteOutput(DWORD bytes)
 {
     return bytes == 0 || std::fwrite(output_.data(), 1, bytes, file_) == bytes;
 }
 
-void Mp3Step::CloseStream()
+void CMp3Step::CloseStream()
 {
     if (!streamOpen_) return;
     streamOpen_ = false;
     if (lame_.beCloseStream) lame_.beCloseStream(stream_);
 }
 
-bool Mp3Step::CloseFile()
+bool CMp3Step::CloseFile()
 {
     if (!file_) return true;
     const bool ok = std::fclose(file_) == 0;
@@ -169,7 +169,7 @@ bool Mp3Step::CloseFile()
     return ok;
 }
 
-void Mp3Step::ReleaseLibrary()
+void CMp3Step::ReleaseLibrary()
 {
     // The entry points die with the library.
     lame_.Clear();

@@ -41,24 +41,24 @@ private:
 // The MP3 step: output file, library, stream and output block of one recording, all on the
 // worker thread. Its failures are told in boxes captioned "Error", after which the window is
 // asked to stop.
-class Mp3Step : public EncoderStep {
+class CMp3Step : public EncoderStep {
 public:
     static constexpr DWORD kOutputBlockBytes = 16384;
 
-    Mp3Step(lame::EntryPoints& lame, std::wstring libraryFolder, int bitRateKbps);
+    CMp3Step(lame::EntryPoints& lame, std::wstring libraryFolder, int bitRateKbps);
     // Releases whatever an unexpected exit left behind.
-    ~Mp3Step() override;
-    Mp3Step(const Mp3Step&) = delete;
-    Mp3Step& operator=(const Mp3Step&) = delete;
+    ~CMp3Step() override;
+    CMp3Step(const CMp3Step&) = delete;
+    CMp3Step& operator=(const CMp3Step&) = delete;
 
     bool Begin(const std::wstring& outputPath, const WAVEFORMATEX& format,
-               const Reporter& reporter) override;
+               const CReporter& reporter) override;
     HRESULT Write(DWORD length, const BYTE* bytes, DWORD* written) override;
     const wchar_t* WriteFailureText() const override { return nullptr; }
-    void EndOfCapture(bool failed, const Reporter& reporter) override;
+    void EndOfCapture(bool failed, const CReporter& reporter) override;
 
 private:
-    bool Abandon(std::wstring text, const Reporter& reporter);
+    bool Abandon(std::wstring text, const CReporter& reporter);
     void Flush();
     bool WriteOutput(DWORD bytes);
     void CloseStream();

@@ -27,7 +27,10 @@ void PostRecorderMessage(HWND window, std::unique_ptr<RecorderMessage> message)
         message.release();  // the receiver owns it now
 }
 
-CRecorder::CRecorder(RecorderHost& host) : host_(host) { RecordingState = RecorderState::Idle; }
+CRecorder::CRecorder(RecorderHost& host) : host_(host)
+{
+    RecordingState = RecorderState::Idle;
+}
 
 CRecorder::~CRecorder()
 {
@@ -64,12 +67,12 @@ int CRecorder::ConfirmOutputPath()
     if (!FileExists(outputPath_)) return 1;
     std::wstring question = outputPath_ + L"\r\n\r\n파일이 존재합니다. \r\n\r\n덮어 쓰겠습니까 ? ";
     switch (host_.Ask(question, MB_YESNOCANCEL | MB_ICONINFORMATION)) {
-    case IDYES: return 1;
-    case IDNO:
-        if (!host_.ChooseSaveFile(1)) return 0;
-        outputPath_ = host_.GetOutputPath();
-        return 1;
-    default: return 0;
+        case IDYES: return 1;
+        case IDNO:
+            if (!host_.ChooseSaveFile(1)) return 0;
+            outputPath_ = host_.GetOutputPath();
+            return 1;
+        default: return 0;
     }
 }
 
@@ -91,8 +94,8 @@ int CRecorder::Start()
     EndRecording();
     std::unique_ptr<CaptureSource> source = CreateSource();
     if (host_.WantsLoopback())
-        source = std::make_unique<LoopbackSource>(MakeSystemLoopbackDevices(), std::move(source));
-    engine_ = std::make_unique<CaptureEngine>(std::move(setup), std::move(source), CreateStep());
+        source = std::make_unique<CLoopbackSource>(MakeSystemLoopbackDevices(), std::move(source));
+    engine_ = std::make_unique<CCaptureEngine>(std::move(setup), std::move(source), CreateStep());
     return engine_->Start() ? 1 : 0;
 }
 

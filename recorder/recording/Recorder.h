@@ -101,7 +101,7 @@ public:
     virtual bool WantsLoopback() const { return false; }
 };
 
-class CaptureEngine;
+class CCaptureEngine;
 class CaptureSource;
 class EncoderStep;
 
@@ -157,7 +157,7 @@ private:
     // The overwrite question and the save-as dialog; 1 to go on.
     int ConfirmOutputPath();
 
-    std::unique_ptr<CaptureEngine> engine_;
+    std::unique_ptr<CCaptureEngine> engine_;
 };
 
 }  // namespace velto

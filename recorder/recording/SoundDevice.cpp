@@ -6,12 +6,16 @@
 
 namespace velto {
 
-CWaveInDevice::~CWaveInDevice() { Close(); }
+CWaveInDevice::~CWaveInDevice()
+{
+    Close();
+}
 
 DWORD CWaveInDevice::ReadWaitMs(int bytesPerSecond)
 {
     if (bytesPerSecond <= 0) return 1000;
-    return static_cast<DWORD>(2ull * kSliceBytes * 1000 / static_cast<unsigned>(bytesPerSecond)) + 100;
+    return static_cast<DWORD>(2ull * kSliceBytes * 1000 / static_cast<unsigned>(bytesPerSecond)) +
+           100;
 }
 
 bool CWaveInDevice::Open(const wchar_t* /*name*/)
@@ -140,7 +144,7 @@ int CWaveInDevice::Close()
     return 1;
 }
 
-HRESULT WaveInSource::Open(const WAVEFORMATEX& wanted)
+HRESULT CWaveInSource::Open(const WAVEFORMATEX& wanted)
 {
     format_ = wanted;
     device_.channels = wanted.nChannels;
@@ -149,13 +153,13 @@ HRESULT WaveInSource::Open(const WAVEFORMATEX& wanted)
     return device_.Open(L"") ? S_OK : E_FAIL;
 }
 
-HRESULT WaveInSource::Start()
+HRESULT CWaveInSource::Start()
 {
     device_.Start();
     return S_OK;
 }
 
-HRESULT WaveInSource::Deliver(PcmSink& sink, CaptureCursor& cursor)
+HRESULT CWaveInSource::Deliver(PcmSink& sink, CaptureCursor& cursor)
 {
     return device_.DeliverSlice(sink, cursor);
 }

@@ -1,6 +1,6 @@
 // Capture devices. CWaveInDevice keeps an eight-slice ring queued at the wave-in driver; the
 // driver's callback counts each filled slice on a semaphore, which a worker waits on (through
-// WaveInSource, the capture engine's source for MP3 and WMA) or which Read waits on.
+// CWaveInSource, the capture engine's source for MP3 and WMA) or which Read waits on.
 #pragma once
 
 #include <windows.h>
@@ -74,7 +74,7 @@ private:
 };
 
 // The capture engine's wave-in source: wave-in device 0, stereo, the preset's rate.
-class WaveInSource : public CaptureSource {
+class CWaveInSource : public CaptureSource {
 public:
     HRESULT Open(const WAVEFORMATEX& wanted) override;
     const wchar_t* OpenFailureBox() const override { return L"Could not open wave device."; }

@@ -13,10 +13,10 @@ namespace {
 
 // The WAV file: created when the capture is set up, written by the worker, finished by Stop
 // after the worker has ended.
-class WavStep : public EncoderStep {
+class CWavStep : public EncoderStep {
 public:
     bool Begin(const std::wstring& outputPath, const WAVEFORMATEX& format,
-               const Reporter& reporter) override
+               const CReporter& reporter) override
     {
         if (SUCCEEDED(writer_.Create(outputPath, format))) return true;
         reporter.PostError(kFileCreateError);
@@ -54,17 +54,18 @@ CWavRecorder::~CWavRecorder()
 
 std::unique_ptr<CaptureSource> CWavRecorder::CreateSource()
 {
-    return std::make_unique<DirectSoundSource>();
+    return std::make_unique<CDirectSoundSource>();
 }
 
 std::unique_ptr<EncoderStep> CWavRecorder::CreateStep()
 {
-    return std::make_unique<WavStep>();
+    return std::make_unique<CWavStep>();
 }
 
 WAVEFORMATEX CWavRecorder::WantedFormat() const
 {
-    return MakePcmFormat(PresetChannels(kRecordWav, quality_), PresetSampleRate(kRecordWav, quality_));
+    return MakePcmFormat(PresetChannels(kRecordWav, quality_),
+                         PresetSampleRate(kRecordWav, quality_));
 }
 
 }  // namespace velto

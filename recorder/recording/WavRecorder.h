@@ -13,8 +13,8 @@ namespace velto {
 
 class CWavRecorder : public CRecorder {
 public:
-    static constexpr DWORD kBlockBytes = DirectSoundSource::kBlockBytes;
-    static constexpr DWORD kBlocks = DirectSoundSource::kBlocks;
+    static constexpr DWORD kBlockBytes = CDirectSoundSource::kBlockBytes;
+    static constexpr DWORD kBlocks = CDirectSoundSource::kBlocks;
 
     // `maxDataBytes` caps the samples of one file; 0 means what the file format can hold.
     explicit CWavRecorder(RecorderHost& host, uint64_t maxDataBytes = 0);

@@ -14,12 +14,12 @@ constexpr int kWmaChannels = 2;  // WMA is captured and encoded in stereo whatev
 
 // The WMA step: open the writer, append every block. The finish is left to Stop, which runs
 // after the worker has ended.
-class WmaStep : public EncoderStep {
+class CWmaStep : public EncoderStep {
 public:
-    WmaStep(CWmaRecorder& recorder, int bitRate) : recorder_(recorder), bitRate_(bitRate) {}
+    CWmaStep(CWmaRecorder& recorder, int bitRate) : recorder_(recorder), bitRate_(bitRate) {}
 
     bool Begin(const std::wstring& outputPath, const WAVEFORMATEX& format,
-               const Reporter& reporter) override
+               const CReporter& reporter) override
     {
         const wchar_t* failure = L"";
         if (recorder_.OpenWriter(outputPath, bitRate_, static_cast<int>(format.nSamplesPerSec),
@@ -74,12 +74,12 @@ CWmaRecorder::~CWmaRecorder()
 
 std::unique_ptr<CaptureSource> CWmaRecorder::CreateSource()
 {
-    return std::make_unique<WaveInSource>();
+    return std::make_unique<CWaveInSource>();
 }
 
 std::unique_ptr<EncoderStep> CWmaRecorder::CreateStep()
 {
-    return std::make_unique<WmaStep>(*this, PresetBitRate(recordType_, quality_));
+    return std::make_unique<CWmaStep>(*this, PresetBitRate(recordType_, quality_));
 }
 
 WAVEFORMATEX CWmaRecorder::WantedFormat() const

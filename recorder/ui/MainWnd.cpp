@@ -287,7 +287,7 @@ void CMainWnd::LoadPlayer()
 {
     const std::wstring folder = ProgramFolder();
     if (folder.empty()) return;
-    player_ = std::make_unique<PlayerLibrary>();
+    player_ = std::make_unique<CPlayerLibrary>();
     if (!player_->Open(hwnd())) return;
     if (!notice_.Show(hwnd(), folder)) AppMessageBox(hwnd(), kNoNoticeLibrary);
 }

@@ -168,7 +168,7 @@ private:
     static constexpr UINT_PTR kStatusTimer = 10;  // scrolls the status line
     static constexpr UINT_PTR kBlinkTimer =
         11;  // darkens the colons half a second after each second
-    static constexpr UINT_PTR kPlayTimer = 15;  // polls the playback
+    static constexpr UINT_PTR kPlayTimer = 15;   // polls the playback
     static constexpr UINT_PTR kMeterTimer = 16;  // moves the input level on while recording
     static constexpr UINT kMeterTickMs = 50;
     static constexpr UINT kStatusTickMs = 40;
@@ -193,7 +193,7 @@ private:
     std::wstring sourceText_;  // what the running recording takes, for its status line
     MeterChannel meters_[2];
 
-    StatusLine status_;
+    CStatusLine status_;
     skin::ButtonSlot slots_[skin::kSlotCount];
     bool appActive_ = true;
     HWND lastActive_ = nullptr;
@@ -220,8 +220,8 @@ private:
     MainWindowSettings settings_;  // before files_, which starts from its folder and name
     COutputFiles files_;
     std::unique_ptr<CRecorder> recorder_;
-    std::unique_ptr<PlayerLibrary> player_;
-    NoticeLibrary notice_;
+    std::unique_ptr<CPlayerLibrary> player_;
+    CNoticeLibrary notice_;
 };
 
 }  // namespace velto

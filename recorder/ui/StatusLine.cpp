@@ -8,7 +8,7 @@ namespace {
 constexpr int kTicksAfterDrag = 24;  // two ticks short of the pause
 }
 
-bool StatusLine::SetText(const std::wstring& text, const Measure& measure)
+bool CStatusLine::SetText(const std::wstring& text, const Measure& measure)
 {
     if (measure(text) < skin::kStatusScrollWidth) {
         drawn_ = text;
@@ -23,7 +23,7 @@ bool StatusLine::SetText(const std::wstring& text, const Measure& measure)
     return true;
 }
 
-void StatusLine::Tick()
+void CStatusLine::Tick()
 {
     if (offset_ == -1) return;
     if (ticks_++ < kPauseTicks) return;
@@ -40,13 +40,13 @@ void StatusLine::Tick()
     }
 }
 
-int StatusLine::BeginDrag()
+int CStatusLine::BeginDrag()
 {
     ticks_ = kTicksAfterDrag;
     return offset_;
 }
 
-int StatusLine::WrapOffset(int value, int cycleWidth)
+int CStatusLine::WrapOffset(int value, int cycleWidth)
 {
     if (cycleWidth <= 0) return 0;
     if (value > cycleWidth) return value % cycleWidth;
@@ -54,7 +54,7 @@ int StatusLine::WrapOffset(int value, int cycleWidth)
     return value;
 }
 
-bool StatusLine::DragTo(int pressX, int rememberedOffset, int x)
+bool CStatusLine::DragTo(int pressX, int rememberedOffset, int x)
 {
     if (offset_ == -1) return false;
     int next = WrapOffset(pressX + rememberedOffset - x, cycleWidth_);

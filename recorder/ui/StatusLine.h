@@ -10,7 +10,7 @@
 
 namespace velto {
 
-class StatusLine {
+class CStatusLine {
 public:
     // Width in pixels of a text as the line draws it.
     using Measure = std::function<int(const std::wstring&)>;

@@ -69,7 +69,7 @@ int wmain(int argc, wchar_t** argv)
     if (mode == L"plain-load") {
         ::LoadLibraryW(kLameLibraryName);
         ::LoadLibraryW(kWmaWriterDll);
-        ::LoadLibraryW(PlayerLibrary::kLibraryName);
+        ::LoadLibraryW(CPlayerLibrary::kLibraryName);
         return 0;
     }
     if (mode != L"record") return 2;

@@ -34,7 +34,7 @@ int CountSilentStartNotices()
 
 // Feeds `seconds` of stereo 8000 Hz blocks whose every sample is `value`, except that the
 // block at `loudBlock` (if any) holds one sample of 1.
-void Feed(LevelTap& tap, double seconds, int16_t value, int loudBlock = -1)
+void Feed(CLevelTap& tap, double seconds, int16_t value, int loudBlock = -1)
 {
     const WAVEFORMATEX f = MakePcmFormat(2, 8000);
     std::vector<int16_t> block(1600, value);  // 0.1 s
@@ -49,10 +49,10 @@ void Feed(LevelTap& tap, double seconds, int16_t value, int loudBlock = -1)
     }
 }
 
-TEST(LevelTap, TellsOnceAfterTenSecondsOfDigitalSilenceAndNotWhenAnythingWasHeard)
+TEST(CLevelTap, TellsOnceAfterTenSecondsOfDigitalSilenceAndNotWhenAnythingWasHeard)
 {
     CountSilentStartNotices();
-    const Reporter reporter(nullptr);
+    const CReporter reporter(nullptr);
     const WAVEFORMATEX format = MakePcmFormat(2, 8000);
     struct Case {
         const char* name;
@@ -65,18 +65,18 @@ TEST(LevelTap, TellsOnceAfterTenSecondsOfDigitalSilenceAndNotWhenAnythingWasHear
                           Case{"sound after 10 s does not undo it", 30.0, 150, 1}}) {
         SCOPED_TRACE(c.name);
         NullSink sink;
-        LevelTap tap(sink, format, reporter);
+        CLevelTap tap(sink, format, reporter);
         Feed(tap, c.seconds, 0, c.loudBlock);
         EXPECT_EQ(sink.total, static_cast<uint64_t>(c.seconds * 10 + 0.5) * 3200);
         EXPECT_EQ(CountSilentStartNotices(), c.notices);
     }
 }
 
-TEST(LevelTap, KeepsTheHighestPeakOfEachChannelUntilTaken)
+TEST(CLevelTap, KeepsTheHighestPeakOfEachChannelUntilTaken)
 {
     NullSink sink;
-    const Reporter reporter(nullptr);
-    LevelTap tap(sink, MakePcmFormat(2, 8000), reporter);
+    const CReporter reporter(nullptr);
+    CLevelTap tap(sink, MakePcmFormat(2, 8000), reporter);
     const int16_t samples[] = {100, -2000, -32768, 5, 300, 0};
     DWORD written = 0;
     tap.Write(sizeof samples, reinterpret_cast<const BYTE*>(samples), &written);
@@ -84,7 +84,7 @@ TEST(LevelTap, KeepsTheHighestPeakOfEachChannelUntilTaken)
     EXPECT_EQ(TakeInputPeak(1), 2000);
     EXPECT_EQ(TakeInputPeak(0), 0);
 
-    LevelTap mono(sink, MakePcmFormat(1, 8000), reporter);
+    CLevelTap mono(sink, MakePcmFormat(1, 8000), reporter);
     const int16_t one[] = {-7, 12};
     mono.Write(sizeof one, reinterpret_cast<const BYTE*>(one), &written);
     EXPECT_EQ(TakeInputPeak(0), 12);

@@ -21,7 +21,7 @@ using namespace velto::test;
 
 namespace {
 
-constexpr int64_t kStep = LoopbackSource::kPollMs * 10'000;
+constexpr int64_t kStep = CLoopbackSource::kPollMs * 10'000;
 
 class CollectingSink : public PcmSink {
 public:
@@ -81,7 +81,7 @@ struct Rig {
             fallback = s.get();
             standIn = std::move(s);
         }
-        source = std::make_unique<LoopbackSource>(std::move(fake), std::move(standIn));
+        source = std::make_unique<CLoopbackSource>(std::move(fake), std::move(standIn));
     }
     ~Rig() { source->Close(); }
 
@@ -108,7 +108,7 @@ struct Rig {
     FakeEndpoint speakers;
     FakeDevices* devices = nullptr;
     StandInSource* fallback = nullptr;
-    std::unique_ptr<LoopbackSource> source;
+    std::unique_ptr<CLoopbackSource> source;
     CaptureCursor cursor;
     int64_t start = 0;
 };
@@ -164,7 +164,7 @@ void CheckToneRecording(const std::vector<int16_t>& pcm, int rate, int channels,
                         int silenceCeiling)
 {
     // The recording lasts what the clock says (less the hold-back for packets on their way).
-    EXPECT_NEAR(Seconds(pcm, rate, channels), 6.0 - LoopbackSource::kHoldBack / double(kUnits),
+    EXPECT_NEAR(Seconds(pcm, rate, channels), 6.0 - CLoopbackSource::kHoldBack / double(kUnits),
                 slack);
     const auto left = Channel(pcm, channels, 0);
     const auto tone = Slice(left, rate, 1.2, 3.8);
@@ -202,8 +202,8 @@ TEST(LoopbackSourceConversion,
     Rig rig;
     ASSERT_EQ(rig.OpenAndStart(MakePcmFormat(2, 44100)), S_OK);
     lame::EntryPoints lame;
-    Mp3Step step(lame, L"", 128);
-    const Reporter reporter(nullptr);
+    CMp3Step step(lame, L"", 128);
+    const CReporter reporter(nullptr);
     ASSERT_TRUE(step.Begin(path, rig.source->format(), reporter));
     rig.speakers.Play(rig.At(1.0), 3.0, 1000.0, 0.25);
     ASSERT_EQ(rig.RunUntil(6.0, step), S_OK);
@@ -229,7 +229,7 @@ TEST(LoopbackSourceGaps, SilentPacketsAndTimeStampGapsBecomeSilenceInTheirPlace)
     CollectingSink sink;
     ASSERT_EQ(rig.RunUntil(5.0, sink), S_OK);
     // Never more than one MP3 block at once.
-    EXPECT_LE(sink.largest, LoopbackSource::kMostBytesPerWrite);
+    EXPECT_LE(sink.largest, CLoopbackSource::kMostBytesPerWrite);
 
     const auto pcm = sink.Samples();
     EXPECT_NEAR(Seconds(pcm, 48000, 2), 4.9, 0.01);

@@ -15,7 +15,7 @@ using namespace velto::test;
 
 namespace {
 
-void ExpectFallbacks(PlayerLibrary& lib)
+void ExpectFallbacks(CPlayerLibrary& lib)
 {
     EXPECT_EQ(lib.InitInputPlugins(nullptr, L"C:\\"), -1);
     EXPECT_EQ(lib.InitOutputPlugins(nullptr, L"C:\\", "out_wave.dll"), -1);
@@ -30,18 +30,18 @@ void ExpectFallbacks(PlayerLibrary& lib)
     lib.SetCurrentOutPlugin("out_wave.dll");
 }
 
-TEST(PlayerLibrary, WithoutTheLibraryEveryWrapperFallsBack)
+TEST(CPlayerLibrary, WithoutTheLibraryEveryWrapperFallsBack)
 {
-    PlayerLibrary lib;
+    CPlayerLibrary lib;
     EXPECT_EQ(lib.Load(L"NoSuchPlayer.dll"), 0);
     EXPECT_FALSE(lib.IsLoaded());
     ExpectFallbacks(lib);
     EXPECT_EQ(lib.Unload(), 0);
 }
 
-TEST(PlayerLibrary, ALibraryWithoutTheExportsFallsBackToo)
+TEST(CPlayerLibrary, ALibraryWithoutTheExportsFallsBackToo)
 {
-    PlayerLibrary lib;
+    CPlayerLibrary lib;
     ASSERT_EQ(lib.Load(L"fixtures\\player\\out_fixture.dll"), 1);
     ExpectFallbacks(lib);
     EXPECT_EQ(lib.Unload(), 1);
@@ -62,10 +62,11 @@ TEST_P(OutputPlugin, IsCachedOnlyWhenOutWaveIsThereAndQuitAtUnload)
     PluginFolder folder;
     OutputScript* script = folder.AddOutput(c.fileInFolder);
     MessageWindow window;
-    PlayerLibrary lib;
-    ASSERT_EQ(lib.Load(PlayerLibrary::kLibraryName), 1);
+    CPlayerLibrary lib;
+    ASSERT_EQ(lib.Load(CPlayerLibrary::kLibraryName), 1);
     EXPECT_EQ(lib.InitInputPlugins(window.hwnd(), folder.path()), 0);
-    EXPECT_EQ(lib.InitOutputPlugins(window.hwnd(), folder.path(), PlayerLibrary::kOutputPlugin), 1);
+    EXPECT_EQ(lib.InitOutputPlugins(window.hwnd(), folder.path(), CPlayerLibrary::kOutputPlugin),
+              1);
     EXPECT_EQ(lib.outputModule() != nullptr, c.cached);
     ASSERT_NE(lib.CurrentOutPluginProp(), nullptr);
     EXPECT_EQ(lib.CurrentOutPluginProp()->out, lib.outputModule());
@@ -87,13 +88,13 @@ INSTANTIATE_TEST_SUITE_P(Player, OutputPlugin,
 
 DWORD WINAPI DeleteLibrary(void* lib)
 {
-    delete static_cast<PlayerLibrary*>(lib);
+    delete static_cast<CPlayerLibrary*>(lib);
     return 0;
 }
 
 // A plug-in whose Quit joins a thread of its own: the thread can only end outside the loader
 // lock, so Quit must run before the library's unload, not inside it.
-TEST(PlayerLibrary, APluginWhoseQuitJoinsAThreadDoesNotHangTheUnload)
+TEST(CPlayerLibrary, APluginWhoseQuitJoinsAThreadDoesNotHangTheUnload)
 {
     PluginFolder folder;
     InputScript* script = folder.AddInput(L"in_joins.dll", "xyz");
@@ -102,10 +103,10 @@ TEST(PlayerLibrary, APluginWhoseQuitJoinsAThreadDoesNotHangTheUnload)
     const std::wstring outWave = ProgramFolder() + L"Plugins\\out_wave.dll";
     ASSERT_TRUE(::CopyFileW(outWave.c_str(), (folder.path() + L"\\out_wave.dll").c_str(), FALSE));
     MessageWindow window;
-    auto* lib = new PlayerLibrary;
-    ASSERT_EQ(lib->Load(PlayerLibrary::kLibraryName), 1);
+    auto* lib = new CPlayerLibrary;
+    ASSERT_EQ(lib->Load(CPlayerLibrary::kLibraryName), 1);
     EXPECT_EQ(lib->InitInputPlugins(window.hwnd(), folder.path()), 1);
-    EXPECT_EQ(lib->InitOutputPlugins(window.hwnd(), folder.path(), PlayerLibrary::kOutputPlugin),
+    EXPECT_EQ(lib->InitOutputPlugins(window.hwnd(), folder.path(), CPlayerLibrary::kOutputPlugin),
               1);
     ASSERT_NE(lib->outputModule(), nullptr);
 
@@ -121,10 +122,10 @@ TEST(PlayerLibrary, APluginWhoseQuitJoinsAThreadDoesNotHangTheUnload)
     EXPECT_EQ(script->quitJoined, 1);
 }
 
-TEST(PlayerLibrary, OpensTheLibraryAndPluginsBesideTheProgram)
+TEST(CPlayerLibrary, OpensTheLibraryAndPluginsBesideTheProgram)
 {
     MessageWindow window;
-    PlayerLibrary lib;
+    CPlayerLibrary lib;
     ASSERT_TRUE(lib.Open(window.hwnd()));
     ASSERT_NE(lib.outputModule(), nullptr);
     EXPECT_STREQ(lib.CurrentOutPluginProp()->fileName, "out_wave.dll");
@@ -150,37 +151,37 @@ TEST(PlayerLibrary, OpensTheLibraryAndPluginsBesideTheProgram)
     EXPECT_EQ(lib.Unload(), 1);
     // The window went with the plug-ins, and its thread let go of the library.
     EXPECT_FALSE(::IsWindow(host));
-    EXPECT_EQ(::GetModuleHandleW(PlayerLibrary::kLibraryName), nullptr);
+    EXPECT_EQ(::GetModuleHandleW(CPlayerLibrary::kLibraryName), nullptr);
 }
 
 // The questions a plug-in asks its window, through the library itself.
-TEST(PlayerLibrary, ThePluginsWindowAnswersThemAndGoesAtUnload)
+TEST(CPlayerLibrary, ThePluginsWindowAnswersThemAndGoesAtUnload)
 {
     PluginFolder folder;
     InputScript* script = folder.AddInput(L"in_asks.dll", "xyz");
     ASSERT_NE(script, nullptr);
     script->askHost = kAskInInit;
     MessageWindow window;
-    PlayerLibrary lib;
-    ASSERT_EQ(lib.Load(PlayerLibrary::kLibraryName), 1);
+    CPlayerLibrary lib;
+    ASSERT_EQ(lib.Load(CPlayerLibrary::kLibraryName), 1);
     EXPECT_EQ(lib.InitInputPlugins(window.hwnd(), folder.path()), 1);
     EXPECT_EQ(script->answers.answered, 1);
     EXPECT_EQ(script->answers.version, 0x2095);
     EXPECT_EQ(script->answers.iniDirectoryExists, 1) << script->answers.iniDirectory;
     EXPECT_EQ(script->answers.apiService, 0);
     EXPECT_EQ(lib.Unload(), 1);
-    EXPECT_EQ(::GetModuleHandleW(PlayerLibrary::kLibraryName), nullptr);
+    EXPECT_EQ(::GetModuleHandleW(CPlayerLibrary::kLibraryName), nullptr);
 }
 
-TEST(PlayerLibrary, PathsTheAnsiCodePageCannotCarryGoShort)
+TEST(CPlayerLibrary, PathsTheAnsiCodePageCannotCarryGoShort)
 {
-    EXPECT_EQ(PlayerLibrary::LibraryPath(L"C:\\rec\\take 1.wav"), "C:\\rec\\take 1.wav");
+    EXPECT_EQ(CPlayerLibrary::LibraryPath(L"C:\\rec\\take 1.wav"), "C:\\rec\\take 1.wav");
     PluginFolder folder;
     const std::wstring korean = folder.path() + L"\\\uB179\uC74C \uD14C\uC2A4\uD2B8.wav";
     HANDLE f = ::CreateFileW(korean.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     ASSERT_NE(f, INVALID_HANDLE_VALUE);
     ::CloseHandle(f);
-    const std::string path = PlayerLibrary::LibraryPath(korean);
+    const std::string path = CPlayerLibrary::LibraryPath(korean);
     // Whatever the code page, the library can open the file by what it is given.
     HANDLE again = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                  OPEN_EXISTING, 0, nullptr);

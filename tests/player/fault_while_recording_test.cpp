@@ -51,10 +51,10 @@ TEST(FaultWhileRecording, ThePluginsThreadEndsAndTheRecordingRunsOn)
     ASSERT_TRUE(::CopyFileW(outWave.c_str(), (plugins.path() + L"\\out_wave.dll").c_str(), FALSE));
 
     MessageWindow window;
-    PlayerLibrary player;
-    ASSERT_TRUE(player.Load(PlayerLibrary::kLibraryName));
+    CPlayerLibrary player;
+    ASSERT_TRUE(player.Load(CPlayerLibrary::kLibraryName));
     ASSERT_EQ(player.InitInputPlugins(window.hwnd(), plugins.path()), 1);
-    player.InitOutputPlugins(window.hwnd(), plugins.path(), PlayerLibrary::kOutputPlugin);
+    player.InitOutputPlugins(window.hwnd(), plugins.path(), CPlayerLibrary::kOutputPlugin);
     ASSERT_NE(player.outputModule(), nullptr);
 
     TempFolder folder(L"velto-fault-recording");

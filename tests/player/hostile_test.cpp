@@ -207,7 +207,7 @@ void ExpectPlaysToTheEnd(PlayerEngine& engine, MessageWindow& window, const std:
 {
     SCOPED_TRACE(std::string(file.begin(), file.end()));
     window.Take(WM_RAVELPLAY_END);
-    const std::string path = PlayerLibrary::LibraryPath(file);
+    const std::string path = CPlayerLibrary::LibraryPath(file);
     ASSERT_EQ(engine.Play(path.c_str(), 255, 0), 1);
     EXPECT_EQ(engine.GetCurrentState(), PlayState::Playing);
     EXPECT_NEAR(engine.GetCurrentTotalTime(), ms, 100);
@@ -249,7 +249,7 @@ TEST(HostilePlugins, BrokenPluginsAreSkippedOrCutAndTheRealOnesStillPlay)
     // A file only a broken plug-in claims: the plug-in is asked and says no.
     const std::wstring xyz = folder.path() + L"\\song.xyz";
     ASSERT_TRUE(WriteBytes(xyz, "xyz"));
-    EXPECT_EQ(engine.Play(PlayerLibrary::LibraryPath(xyz).c_str(), 255, 0), 0);
+    EXPECT_EQ(engine.Play(CPlayerLibrary::LibraryPath(xyz).c_str(), 255, 0), 0);
     EXPECT_EQ(engine.GetCurrentState(), PlayState::Stopped);
 }
 
@@ -423,13 +423,13 @@ TEST_P(HostileFiles, FailOrPlayAndEndAndThePlayerStillPlays)
     ASSERT_TRUE(WriteBytes(good, ToneWav(1.0)));
 
     MessageWindow window;
-    PlayerLibrary player;
+    CPlayerLibrary player;
     ASSERT_TRUE(player.Open(window.hwnd()));
     using PlayFn = char(__cdecl*)(const char*, int, int);
     auto play = reinterpret_cast<PlayFn>(::GetProcAddress(player.module(), "Play"));
     ASSERT_NE(play, nullptr);
 
-    const char started = play(PlayerLibrary::LibraryPath(file).c_str(), 100, 0);
+    const char started = play(CPlayerLibrary::LibraryPath(file).c_str(), 100, 0);
     std::printf("[ %s: %s ]\n", c.name, started ? "played" : "not played");
     if (c.outcome != Outcome::Either) {
         EXPECT_EQ(started, c.outcome == Outcome::Ends ? 1 : 0);
@@ -441,7 +441,7 @@ TEST_P(HostileFiles, FailOrPlayAndEndAndThePlayerStillPlays)
 
     // Still healthy: a good file plays and ends.
     window.Take(WM_RAVELPLAY_END);
-    ASSERT_EQ(play(PlayerLibrary::LibraryPath(good).c_str(), 100, 0), 1);
+    ASSERT_EQ(play(CPlayerLibrary::LibraryPath(good).c_str(), 100, 0), 1);
     int heard = 0;
     const DWORD start = ::GetTickCount();
     bool ended = false;

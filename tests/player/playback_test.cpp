@@ -137,7 +137,7 @@ TEST_P(Playback, PlaysTheToneAndReportsTheEnd)
     ASSERT_TRUE(FileExists(file));
 
     MessageWindow window;
-    PlayerLibrary player;
+    CPlayerLibrary player;
     ASSERT_TRUE(player.Open(window.hwnd()));
     using SpectrumFn = int(__cdecl*)(int, SampleBlock*);
     using IntFn = int(__cdecl*)();
@@ -203,8 +203,8 @@ TEST_P(Playback, PlaysTheToneAndReportsTheEnd)
     ASSERT_TRUE(ended) << "no end-of-play message";
     EXPECT_EQ(end.wParam, 1u);
     EXPECT_EQ(player.GetCurrentState(), 1);  // Stopped
-    ASSERT_NE(endHeardAt, 0u) << "the output time never reached the end: it reached "
-                              << mostHeard << " ms of " << expectedEnd;
+    ASSERT_NE(endHeardAt, 0u) << "the output time never reached the end: it reached " << mostHeard
+                              << " ms of " << expectedEnd;
     EXPECT_LE(endAt - endHeardAt, 2500u) << "the end was noticed late";
     // The output time moves with the sound.
     EXPECT_GT(timeAtOne, 0);

@@ -76,7 +76,7 @@ private:
 
 class RecordingStep : public EncoderStep {
 public:
-    bool Begin(const std::wstring& path, const WAVEFORMATEX&, const Reporter&) override
+    bool Begin(const std::wstring& path, const WAVEFORMATEX&, const CReporter&) override
     {
         begunWith = path;
         if (onBegin) onBegin();
@@ -91,7 +91,7 @@ public:
     }
     // The failure is this step's to tell, as the MP3 step does.
     const wchar_t* WriteFailureText() const override { return nullptr; }
-    void EndOfCapture(bool failed, const Reporter&) override
+    void EndOfCapture(bool failed, const CReporter&) override
     {
         ++finishes;
         finishedFailed = failed;
@@ -125,8 +125,8 @@ protected:
     CaptureEnd Run()
     {
         setup.wanted = MakePcmFormat(2, sampleRate);
-        engine = std::make_unique<CaptureEngine>(setup, std::make_unique<Forward>(device),
-                                                 std::make_unique<ForwardStep>(step));
+        engine = std::make_unique<CCaptureEngine>(setup, std::make_unique<Forward>(device),
+                                                  std::make_unique<ForwardStep>(step));
         if (!engine->Start()) return CaptureEnd::Running;
         while (!engine->WaitForEnd(1)) host.Drain();
         host.Drain();
@@ -154,13 +154,13 @@ protected:
     };
     struct ForwardStep : EncoderStep {
         explicit ForwardStep(RecordingStep& s) : s(s) {}
-        bool Begin(const std::wstring& p, const WAVEFORMATEX& f, const Reporter& r) override
+        bool Begin(const std::wstring& p, const WAVEFORMATEX& f, const CReporter& r) override
         {
             return s.Begin(p, f, r);
         }
         HRESULT Write(DWORD n, const BYTE* b, DWORD* w) override { return s.Write(n, b, w); }
         const wchar_t* WriteFailureText() const override { return s.WriteFailureText(); }
-        void EndOfCapture(bool f, const Reporter& r) override { s.EndOfCapture(f, r); }
+        void EndOfCapture(bool f, const CReporter& r) override { s.EndOfCapture(f, r); }
         RecordingStep& s;
     };
 
@@ -183,7 +183,7 @@ protected:
     RecordingStep step;
     CaptureSetup setup;
     int sampleRate = 8000;
-    std::unique_ptr<CaptureEngine> engine;
+    std::unique_ptr<CCaptureEngine> engine;
 };
 
 TEST_F(CaptureLoopTest, ReportsEachWholeSecondOnceStartingWithZero)
@@ -207,8 +207,8 @@ TEST_F(CaptureLoopTest, AutoStopLimitCutsTheLastBlock)
 {
     struct Case {
         const char* name;
-        int sampleRate;   // bytes per second = rate * 4
-        int seconds;      // RecStopTime
+        int sampleRate;  // bytes per second = rate * 4
+        int seconds;     // RecStopTime
         std::vector<DWORD> blocks;
         std::vector<LPARAM> elapsed;
     } cases[] = {

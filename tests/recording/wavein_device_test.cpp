@@ -26,7 +26,7 @@ constexpr double kExpectedLevel = kAmplitude * 2.0 / 3.14159265358979;
 // Counts what it is given and keeps nothing.
 class SilentStep : public EncoderStep {
 public:
-    bool Begin(const std::wstring&, const WAVEFORMATEX&, const Reporter&) override { return true; }
+    bool Begin(const std::wstring&, const WAVEFORMATEX&, const CReporter&) override { return true; }
     HRESULT Write(DWORD n, const BYTE*, DWORD* written) override
     {
         bytes += n;
@@ -122,14 +122,15 @@ TEST(WaveInDevice, OpenFailureIsReportedWithItsMessage)
     CaptureSetup setup;
     setup.notifyWindow = host.NotifyWindow();
     setup.wanted = MakePcmFormat(2, 44100);
-    auto source = std::make_unique<WaveInSource>();
+    auto source = std::make_unique<CWaveInSource>();
     source->deviceId = 99;
-    CaptureEngine engine(setup, std::move(source), std::make_unique<SilentStep>());
+    CCaptureEngine engine(setup, std::move(source), std::make_unique<SilentStep>());
     ASSERT_TRUE(engine.Start());
     ASSERT_TRUE(engine.WaitForEnd(10000));
     EXPECT_EQ(engine.end(), CaptureEnd::DeviceFailed);
     ASSERT_TRUE(host.WaitFor(NOTIFY_ERROR, 5000));
-    EXPECT_EQ(host.messages, std::vector<std::wstring>{L"VeltoRecorder|Could not open wave device."});
+    EXPECT_EQ(host.messages,
+              std::vector<std::wstring>{L"VeltoRecorder|Could not open wave device."});
     ASSERT_TRUE(watcher.WaitFor(L"Could not open wave device.", 5000));
     EXPECT_EQ(watcher.Seen().front().caption, L"VeltoRecorder");
 }
@@ -138,7 +139,7 @@ TEST(WaveInDevice, OpenFailureIsReportedWithItsMessage)
 // closing must not wait for slices the driver will never return.
 TEST(WaveInDevice, StopEndsAWorkerWhoseDeviceDeliversNothing)
 {
-    class NeverStarted : public WaveInSource {
+    class NeverStarted : public CWaveInSource {
     public:
         HRESULT Start() override { return S_OK; }
     };
@@ -151,7 +152,7 @@ TEST(WaveInDevice, StopEndsAWorkerWhoseDeviceDeliversNothing)
     setup.notifyWindow = host.NotifyWindow();
     setup.wanted = MakePcmFormat(2, 8000);
     g_autoStop.enabled = 0;
-    CaptureEngine engine(setup, std::move(source), std::move(step));
+    CCaptureEngine engine(setup, std::move(source), std::move(step));
     ASSERT_TRUE(engine.Start());
     ::Sleep(400);
     const DWORD stoppedAt = ::GetTickCount();

@@ -20,7 +20,7 @@ protected:
     // Takes every block as an encoder would, at the encoders' priority, and keeps nothing.
     class DiscardStep : public EncoderStep {
     public:
-        bool Begin(const std::wstring&, const WAVEFORMATEX&, const Reporter&) override
+        bool Begin(const std::wstring&, const WAVEFORMATEX&, const CReporter&) override
         {
             ::SetThreadPriority(::GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
             return true;
@@ -34,7 +34,7 @@ protected:
 
     std::unique_ptr<CaptureSource> CreateSource() override
     {
-        return std::make_unique<WaveInSource>();
+        return std::make_unique<CWaveInSource>();
     }
     std::unique_ptr<EncoderStep> CreateStep() override { return std::make_unique<DiscardStep>(); }
     WAVEFORMATEX WantedFormat() const override

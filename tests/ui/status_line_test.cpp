@@ -21,9 +21,9 @@ std::wstring Chars(size_t n)
     return std::wstring(n, L'x');
 }
 
-TEST(StatusLine, NarrowTextsStandStillAndWideOnesScroll)
+TEST(CStatusLine, NarrowTextsStandStillAndWideOnesScroll)
 {
-    StatusLine line;
+    CStatusLine line;
     EXPECT_FALSE(line.SetText(Chars(34), Measure));  // 204 pixels
     EXPECT_FALSE(line.scrolling());
     EXPECT_EQ(line.drawnText(), Chars(34));
@@ -41,12 +41,12 @@ TEST(StatusLine, NarrowTextsStandStillAndWideOnesScroll)
     EXPECT_EQ(line.offset(), -1);
 }
 
-TEST(StatusLine, EachLoopPausesTwentySixTicksThenMovesOnePixelPerTick)
+TEST(CStatusLine, EachLoopPausesTwentySixTicksThenMovesOnePixelPerTick)
 {
-    StatusLine line;
+    CStatusLine line;
     line.SetText(Chars(40), Measure);
     const int cycle = line.cycleWidth();
-    for (int i = 0; i < StatusLine::kPauseTicks; ++i) {
+    for (int i = 0; i < CStatusLine::kPauseTicks; ++i) {
         line.Tick();
         ASSERT_EQ(line.offset(), 0) << "tick " << i;
     }
@@ -61,15 +61,15 @@ TEST(StatusLine, EachLoopPausesTwentySixTicksThenMovesOnePixelPerTick)
     EXPECT_EQ(line.offset(), 0);
 }
 
-TEST(StatusLine, DraggingWrapsTheOffsetAndSetsTheDirection)
+TEST(CStatusLine, DraggingWrapsTheOffsetAndSetsTheDirection)
 {
-    EXPECT_EQ(StatusLine::WrapOffset(250, 240), 10);
-    EXPECT_EQ(StatusLine::WrapOffset(240, 240), 240);
-    EXPECT_EQ(StatusLine::WrapOffset(-10, 240), 230);
-    EXPECT_EQ(StatusLine::WrapOffset(-250, 240), 230);
-    EXPECT_EQ(StatusLine::WrapOffset(5, 240), 5);
+    EXPECT_EQ(CStatusLine::WrapOffset(250, 240), 10);
+    EXPECT_EQ(CStatusLine::WrapOffset(240, 240), 240);
+    EXPECT_EQ(CStatusLine::WrapOffset(-10, 240), 230);
+    EXPECT_EQ(CStatusLine::WrapOffset(-250, 240), 230);
+    EXPECT_EQ(CStatusLine::WrapOffset(5, 240), 5);
 
-    StatusLine line;
+    CStatusLine line;
     line.SetText(Chars(40), Measure);  // cycle 270
     for (int i = 0; i < 30; ++i) line.Tick();
     ASSERT_EQ(line.offset(), 4);
@@ -101,9 +101,9 @@ TEST(StatusLine, DraggingWrapsTheOffsetAndSetsTheDirection)
     EXPECT_EQ(line.direction(), 1);
 }
 
-TEST(StatusLine, BackwardsScrollingWrapsToTheCycleWidth)
+TEST(CStatusLine, BackwardsScrollingWrapsToTheCycleWidth)
 {
-    StatusLine line;
+    CStatusLine line;
     line.SetText(Chars(40), Measure);
     int remembered = line.BeginDrag();
     line.DragTo(0, remembered, 1);    // 269
