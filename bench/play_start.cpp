@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/PcmWav.h"
 #include "recorder/bindings/PlayerLibrary.h"
 
 using namespace velto;
@@ -72,21 +73,10 @@ int Play(const wchar_t* file)
 int Bare(const wchar_t* path)
 {
     std::vector<char> file = ReadFile(path);
-    WAVEFORMATEX format{};
-    size_t data = 0, dataBytes = 0;
-    for (size_t at = 12; at + 8 <= file.size();) {
-        uint32_t length;
-        std::memcpy(&length, file.data() + at + 4, 4);
-        if (std::memcmp(file.data() + at, "fmt ", 4) == 0)
-            std::memcpy(&format, file.data() + at + 8, 16);
-        if (std::memcmp(file.data() + at, "data", 4) == 0) {
-            data = at + 8;
-            dataBytes = std::min<size_t>(length, file.size() - data);
-            break;
-        }
-        at += 8 + length + (length & 1);
-    }
-    if (!data || format.wFormatTag != WAVE_FORMAT_PCM) return 1;
+    PcmWav wav;
+    if (!FindPcm(file, &wav)) return 1;
+    WAVEFORMATEX format = wav.format;
+    const size_t data = wav.data, dataBytes = wav.dataBytes;
     HWAVEOUT device = nullptr;
     if (::waveOutOpen(&device, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR)
         return 1;

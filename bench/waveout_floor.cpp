@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/CpuTime.h"
+#include "bench/PcmWav.h"
 
 int wmain(int argc, wchar_t** argv)
 {
@@ -25,22 +26,10 @@ int wmain(int argc, wchar_t** argv)
     while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
         file.insert(file.end(), buffer, buffer + n);
     std::fclose(f);
-    // The fmt and data chunks, wherever they are.
-    WAVEFORMATEX format{};
-    size_t data = 0, dataBytes = 0;
-    for (size_t at = 12; at + 8 <= file.size();) {
-        uint32_t length;
-        std::memcpy(&length, file.data() + at + 4, 4);
-        if (std::memcmp(file.data() + at, "fmt ", 4) == 0)
-            std::memcpy(&format, file.data() + at + 8, 16);
-        if (std::memcmp(file.data() + at, "data", 4) == 0) {
-            data = at + 8;
-            dataBytes = std::min<size_t>(length, file.size() - data);
-            break;
-        }
-        at += 8 + length + (length & 1);
-    }
-    if (!data || format.wFormatTag != WAVE_FORMAT_PCM) return 1;
+    PcmWav wav;
+    if (!FindPcm(file, &wav)) return 1;
+    WAVEFORMATEX format = wav.format;
+    const size_t data = wav.data, dataBytes = wav.dataBytes;
     HWAVEOUT device = nullptr;
     if (::waveOutOpen(&device, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR)
         return 1;

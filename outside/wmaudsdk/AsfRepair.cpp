@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "common/FileAt.h"
+
 namespace wmaudsdk {
 namespace {
 
@@ -31,23 +33,8 @@ constexpr uint64_t kDataObjectBytes = 50;  // before the first packet
 constexpr uint64_t kLargestHeader = 1 << 20;
 constexpr uint64_t kHundredNsPerMs = 10000;
 
-bool ReadAt(HANDLE file, uint64_t offset, void* data, DWORD size)
-{
-    OVERLAPPED at{};
-    at.Offset = static_cast<DWORD>(offset);
-    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-    DWORD done = 0;
-    return ::ReadFile(file, data, size, &done, &at) && done == size;
-}
-
-bool WriteAt(HANDLE file, uint64_t offset, const void* data, DWORD size)
-{
-    OVERLAPPED at{};
-    at.Offset = static_cast<DWORD>(offset);
-    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-    DWORD done = 0;
-    return ::WriteFile(file, data, size, &done, &at) && done == size;
-}
+using velto::ReadAt;
+using velto::WriteAt;
 
 uint64_t Le(const uint8_t* p, int bytes)
 {
@@ -81,7 +68,7 @@ bool PacketTimes(HANDLE file, uint64_t offset, uint32_t* sendTime, uint32_t* dur
     }
     if (i + 2 > sizeof p) return false;
     const unsigned lengthTypes = p[i];
-    i += 2;  // the length type flags and the property flags
+    i += 2;                             // the length type flags and the property flags
     i += FieldBytes(lengthTypes >> 5);  // packet length
     i += FieldBytes(lengthTypes >> 1);  // sequence
     i += FieldBytes(lengthTypes >> 3);  // padding length
@@ -98,8 +85,7 @@ size_t FindFileProperties(const std::vector<uint8_t>& header)
     while (at + 24 <= header.size()) {
         const uint64_t size = Le(&header[at + kObjectSize], 8);
         if (size < 24 || size > header.size() - at) return 0;
-        if (std::memcmp(&header[at], kFileProperties, 16) == 0)
-            return size >= kPropsBytes ? at : 0;
+        if (std::memcmp(&header[at], kFileProperties, 16) == 0) return size >= kPropsBytes ? at : 0;
         at += static_cast<size_t>(size);
     }
     return 0;

@@ -4,6 +4,7 @@
 #include <cwctype>
 #include <vector>
 
+#include "common/FileAt.h"
 #include "common/Text.h"
 #include "common/win/Handles.h"
 #include "outside/wmaudsdk/AsfRepair.h"
@@ -15,24 +16,6 @@ namespace {
 constexpr uint32_t kUnfinishedFact = 0xFFFFFFFF;
 // A WAV file the mmio functions can write ends before 2 GiB; a larger one is not ours.
 constexpr uint64_t kLargestWav = 0x7FFFFFFF;
-
-bool ReadAt(HANDLE file, uint64_t offset, void* data, DWORD size)
-{
-    OVERLAPPED at{};
-    at.Offset = static_cast<DWORD>(offset);
-    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-    DWORD done = 0;
-    return ::ReadFile(file, data, size, &done, &at) && done == size;
-}
-
-bool WriteAt(HANDLE file, uint64_t offset, const void* data, DWORD size)
-{
-    OVERLAPPED at{};
-    at.Offset = static_cast<DWORD>(offset);
-    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-    DWORD done = 0;
-    return ::WriteFile(file, data, size, &done, &at) && done == size;
-}
 
 uint32_t Le32(const uint8_t* p)
 {

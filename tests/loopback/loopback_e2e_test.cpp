@@ -41,28 +41,6 @@ int WineMajor()
     return get ? std::atoi(get()) : 0;
 }
 
-// Mono 16-bit samples at 44100 Hz (empty when the file does not decode).
-std::vector<int16_t> Decode(const std::wstring& file)
-{
-    const std::wstring raw = file + L".raw";
-    RunUnixShell("ffmpeg -v error -y -i '" + UnixPath(file) + "' -f s16le -ac 1 -ar 44100 '" +
-                     UnixPath(raw) + "'",
-                 60000);
-    std::vector<int16_t> samples;
-    HANDLE h = ::CreateFileW(raw.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                             nullptr);
-    if (h == INVALID_HANDLE_VALUE) return samples;
-    LARGE_INTEGER size{};
-    ::GetFileSizeEx(h, &size);
-    samples.resize(static_cast<size_t>(size.QuadPart / 2));
-    DWORD got = 0;
-    ::ReadFile(h, samples.data(), static_cast<DWORD>(samples.size() * 2), &got, nullptr);
-    ::CloseHandle(h);
-    ::DeleteFileW(raw.c_str());
-    samples.resize(got / 2);
-    return samples;
-}
-
 // The level meter's segments on the window: how many pixels are lit (ink or the hot red) and
 // how many are its unlit ghosts.
 struct MeterPixels {
@@ -166,7 +144,7 @@ TEST_F(LoopbackRecording, WhatTheSpeakersPlayIsRecordedWithSilenceBeforeItAsLong
     const DWORD took = ::GetTickCount() - started;
     EXPECT_LT(took, (kSeconds + 4) * 1000u);
 
-    const auto samples = Decode(file_);
+    const auto samples = DecodeToMono44100(file_);
     ASSERT_GT(samples.size(), 44100u * (kSeconds - 1));
     EXPECT_NEAR(samples.size() / 44100.0, kSeconds, 0.2);
     const std::vector<int16_t> start(samples.begin(), samples.begin() + 44100);
@@ -195,7 +173,7 @@ TEST_F(LoopbackRecording, WithoutLoopbackTheRecordingDeviceRecordsAndTheStatusLi
         << "status: " << velto::WideToUtf8(StatusText(p_.window()));
     ASSERT_TRUE(WaitForCompletion(30000))
         << "status: " << velto::WideToUtf8(StatusText(p_.window()));
-    const auto samples = Decode(file_);
+    const auto samples = DecodeToMono44100(file_);
     EXPECT_NEAR(samples.size() / 44100.0, kSeconds, 0.2);
     EXPECT_LT(MeanAbs(samples), 50.0) << "the speakers were heard without loopback";
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "tests/support/FileBytes.h"
 #include "tests/support/UiDriver.h"
@@ -21,7 +22,8 @@ std::vector<int16_t> MakeSine(int sampleRate, int channels, double frequency, do
     std::vector<int16_t> out(frames * static_cast<size_t>(channels));
     const double step = 2.0 * kPi * frequency / sampleRate;
     for (size_t i = 0; i < frames; ++i) {
-        auto v = static_cast<int16_t>(std::lround(amplitude * std::sin(step * static_cast<double>(i))));
+        auto v =
+            static_cast<int16_t>(std::lround(amplitude * std::sin(step * static_cast<double>(i))));
         for (int c = 0; c < channels; ++c) out[i * channels + c] = v;
     }
     return out;
@@ -249,6 +251,20 @@ TonePlayer::~TonePlayer()
     if (started_)
         RunUnixShell("pkill -f '[p]aplay --device=speakers " + unixPath_ + "' ; sleep 0.1", 5000);
     if (!wavPath_.empty()) ::DeleteFileW(wavPath_.c_str());
+}
+
+std::vector<int16_t> DecodeToMono44100(const std::wstring& file)
+{
+    const std::wstring raw = file + L".raw";
+    ::DeleteFileW(raw.c_str());
+    RunUnixShell("ffmpeg -v error -y -i '" + UnixPath(file) + "' -f s16le -ac 1 -ar 44100 '" +
+                     UnixPath(raw) + "'",
+                 60000);
+    const std::vector<uint8_t> bytes = ReadFileBytes(raw);
+    ::DeleteFileW(raw.c_str());
+    std::vector<int16_t> samples(bytes.size() / 2);
+    if (!samples.empty()) std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    return samples;
 }
 
 }  // namespace velto::test

@@ -80,5 +80,8 @@ std::string UnixPath(const std::wstring& windowsPath);
 bool StartUnixProgram(const std::wstring& commandLine);
 // Runs a Linux command line through /bin/sh and waits until it has finished, up to timeoutMs.
 bool RunUnixShell(const std::string& command, DWORD timeoutMs = 10000);
+// What a recording decodes to through Debian's ffmpeg: mono 16-bit samples at 44100 Hz (empty
+// when it does not decode).
+std::vector<int16_t> DecodeToMono44100(const std::wstring& file);
 
 }  // namespace velto::test

@@ -42,30 +42,6 @@ std::string SeenBoxes(const DialogWatcher& boxes)
     return out;
 }
 
-// What a file decodes to: mono 16-bit samples at 44100 Hz (empty when it does not decode).
-std::vector<int16_t> Decode(const std::wstring& file)
-{
-    const std::wstring raw = file + L".raw";
-    ::DeleteFileW(raw.c_str());
-    const std::string unixRaw = UnixPath(file) + ".raw";
-    RunUnixShell(
-        "ffmpeg -v error -y -i '" + UnixPath(file) + "' -f s16le -ac 1 -ar 44100 '" + unixRaw + "'",
-        60000);
-    std::vector<int16_t> samples;
-    HANDLE h = ::CreateFileW(raw.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                             nullptr);
-    if (h == INVALID_HANDLE_VALUE) return samples;
-    LARGE_INTEGER size{};
-    ::GetFileSizeEx(h, &size);
-    samples.resize(static_cast<size_t>(size.QuadPart / 2));
-    DWORD got = 0;
-    ::ReadFile(h, samples.data(), static_cast<DWORD>(samples.size() * 2), &got, nullptr);
-    ::CloseHandle(h);
-    ::DeleteFileW(raw.c_str());
-    samples.resize(got / 2);
-    return samples;
-}
-
 // The middle of a recording holds the tone, loud enough to be more than noise.
 void ExpectTone(const std::vector<int16_t>& samples)
 {
@@ -134,7 +110,7 @@ TEST_F(RecordingTest, AutoStopRecordsTheToneReturnsToIdleAndTheNextProposalIsNum
         << "status: " << velto::WideToUtf8(StatusText(p_.window()));
     // The screen follows the window's drawing a moment later.
     EXPECT_TRUE(WaitUntil([&] { return time.ReadSeconds(p_.window()) == 0; }, 5000));
-    std::vector<int16_t> samples = Decode(first);
+    std::vector<int16_t> samples = DecodeToMono44100(first);
     EXPECT_NEAR(samples.size() / 44100.0, 3.0, 0.1);
     ExpectTone(samples);
 
@@ -159,7 +135,7 @@ TEST_F(RecordingTest, AutoStopRecordsTheToneReturnsToIdleAndTheNextProposalIsNum
             asked = true;
     EXPECT_TRUE(asked);
     EXPECT_TRUE(proposed) << "the save-as dialog did not propose Noname2.mp3";
-    ExpectTone(Decode(second));
+    ExpectTone(DecodeToMono44100(second));
 }
 
 TEST_F(RecordingTest, RecordDuringARecordingAsksAndYesStopsAndFinishesTheFile)
@@ -183,7 +159,7 @@ TEST_F(RecordingTest, RecordDuringARecordingAsksAndYesStopsAndFinishesTheFile)
     ::Sleep(1500);
     EXPECT_EQ(time.ReadSeconds(p_.window()), 0);
 
-    std::vector<int16_t> samples = Decode(folder_ + L"Noname.mp3");
+    std::vector<int16_t> samples = DecodeToMono44100(folder_ + L"Noname.mp3");
     EXPECT_GT(samples.size() / 44100.0, 1.5);
     ExpectTone(samples);
 }
@@ -206,7 +182,7 @@ TEST_F(RecordingTest, AltF4DuringARecordingLeavesAFinishedFile)
     EXPECT_EQ(code, 0u);
     EXPECT_TRUE(boxes.Seen().empty());
 
-    std::vector<int16_t> samples = Decode(folder_ + L"Noname.mp3");
+    std::vector<int16_t> samples = DecodeToMono44100(folder_ + L"Noname.mp3");
     EXPECT_GT(samples.size() / 44100.0, 1.5);
     ExpectTone(samples);
     // The settings were written on the way out; the placement only by the close button.
@@ -234,7 +210,7 @@ TEST_F(RecordingTest, TheWavTypeChosenInItsPopupRecordsAWavFile)
     mouse::LeftClick(At(kRecordButton));
     ASSERT_TRUE(WaitForStatus(L"Recording Complete " + file, 20000))
         << "status: " << velto::WideToUtf8(StatusText(p_.window()));
-    std::vector<int16_t> samples = Decode(file);
+    std::vector<int16_t> samples = DecodeToMono44100(file);
     EXPECT_NEAR(samples.size() / 44100.0, 2.0, 0.05);
     ExpectTone(samples);
     EXPECT_TRUE(boxes.Seen().empty());
@@ -307,7 +283,7 @@ TEST_F(RecordingTest, PlayAndCloseDuringARecordingAskFirst)
             }
             EXPECT_TRUE(played) << "the recording does not play";
         }
-        std::vector<int16_t> samples = Decode(file);
+        std::vector<int16_t> samples = DecodeToMono44100(file);
         EXPECT_GT(samples.size() / 44100.0, 3.5);
         ExpectTone(samples);
         p_.Terminate();
