@@ -48,13 +48,6 @@ HWND FileNameEdit(HWND dialog)
 
 TEST(ThirdPartyPlugin, PlaysItsFileThroughThePlayButton)
 {
-#if defined(_M_IX86) || defined(__i386__)
-    // The 32-bit recorder ends on an execute fault once the path button's save-as dialog is up,
-    // with or without a third-party plug-in (at addresses made of UTF-16 text: a corrupted
-    // stack). Not yet explained; the plug-in itself plays through the 32-bit library in
-    // player_thirdparty_test.
-    GTEST_SKIP() << "the 32-bit recorder faults at the path button's save-as dialog";
-#endif
     const std::wstring plugin = ProgramFolder() + L"fixtures\\thirdparty\\in_wv.dll";
     if (!FileExists(plugin))
         GTEST_SKIP() << "in_wv.dll is not in the third-party plug-in cache (it is built from its "
@@ -82,6 +75,16 @@ TEST(ThirdPartyPlugin, PlaysItsFileThroughThePlayButton)
     DialogWatcher boxes(p.pid(), [&](const SeenDialog& d) {
         HWND edit = d.caption == COutputFiles::kSaveDialogTitle ? FileNameEdit(d.hwnd) : nullptr;
         if (!edit) return DialogWatcher::DefaultAnswer(d);
+        // As a user would, answer once the dialog has shown its folder and settled: Wine's
+        // file dialog, pressed while it is still filling its folder view, faults on closing
+        // (FILEDLG95_Clean releases a folder object that is gone; both builds, seen in every
+        // run that pressed at once, in none that waited).
+        WaitUntil(
+            [&] {
+                return ::FindWindowExW(d.hwnd, nullptr, L"SHELLDLL_DefView", nullptr) != nullptr;
+            },
+            10000);
+        ::Sleep(2000);
         ::SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(file.c_str()));
         return IDOK;
     });
